@@ -1,0 +1,41 @@
+// Dates as the system holds them: a double counting days since 30 December 1899, the
+// fraction being the time of day. Years 1 to 9999 only.
+#pragma once
+
+#include <cstdint>
+
+namespace qz {
+
+inline constexpr int64_t kMsPerDay = 86400000;
+// Day number of 0001-01-01 and 9999-12-31 relative to 1899-12-30.
+inline constexpr int64_t kMinDay = -693593;
+inline constexpr int64_t kMaxDay = 2958465;
+
+// A date-time number split once into a whole day d (truncated toward zero) and the
+// milliseconds t of |x - d|, rounded half away from zero; t reaching a whole day moves d one
+// day away from zero. Every date text is made from this split.
+struct DayAndTime {
+    int64_t day = 0;
+    int32_t ms = 0;
+};
+// Fails (returns false) for NaN, infinities and values whose day is outside kMinDay..kMaxDay.
+bool SplitDateTime(double x, DayAndTime& out);
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+// False when the year is outside 1..9999 or the day does not exist.
+bool TryEncodeDate(int year, int month, int day, double& out);
+// Throws EConvertError "Invalid argument to date encode".
+double EncodeDate(int year, int month, int day);
+// False when hour/min/sec/ms are out of range.
+bool TryEncodeTime(int hour, int minute, int second, int ms, double& out);
+// Day number (relative to 1899-12-30) to calendar date; false outside years 1..9999.
+bool DecodeDay(int64_t day, int& year, int& month, int& dayOfMonth);
+void DecodeTime(int32_t msOfDay, int& hour, int& minute, int& second, int& ms);
+
+// The current local date and time.
+double Now();
+// The calendar year of the local clock.
+int CurrentYear();
+
+}  // namespace qz

@@ -1,0 +1,92 @@
+// Files and streams with 64-bit positions, and path helpers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+enum class SeekOrigin { Begin, Current, End };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Plain read: may return fewer bytes than asked (0 at the end).
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    // Writes all bytes or throws EWriteError "Cannot write to file "NAME". REASON".
+    virtual void Write(const void* buffer, int64_t count) = 0;
+    // Returns the new position.
+    virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
+    virtual int64_t Size() = 0;
+
+    int64_t Position() { return Seek(0, SeekOrigin::Current); }
+    void SetPosition(int64_t pos) { Seek(pos, SeekOrigin::Begin); }
+    // Exact read: throws EReadError "Stream read error" when fewer bytes are available.
+    void ReadExact(void* buffer, int64_t count);
+    // Reads up to count bytes at an absolute position without moving the stream.
+    virtual int64_t ReadAt(int64_t position, void* buffer, int64_t count);
+};
+
+class TFileStream final : public TStream {
+public:
+    // Opens for reading, sharing with other readers and writers.
+    // Throws EFOpenError "Cannot open file "NAME". REASON".
+    static std::unique_ptr<TFileStream> OpenRead(const std::string& path);
+    // Creates or empties a file for reading and writing.
+    // Throws EFCreateError "Cannot create file "NAME". REASON".
+    static std::unique_ptr<TFileStream> Create(const std::string& path);
+    // Wraps an already open descriptor (standard output, say); not closed by the stream.
+    static std::unique_ptr<TFileStream> FromDescriptor(int fd, const std::string& name);
+    ~TFileStream() override;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    void Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t Size() override;
+    int64_t ReadAt(int64_t position, void* buffer, int64_t count) override;
+
+    const std::string& FileName() const { return name_; }
+    int Descriptor() const { return fd_; }
+
+private:
+    TFileStream(int fd, std::string name, bool owned);
+    int fd_;
+    std::string name_;
+    bool owned_;
+    int64_t position_ = 0;
+};
+
+// A stream over bytes held in memory (tests, fuzzing).
+class TMemoryStream final : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+    int64_t Read(void* buffer, int64_t count) override;
+    void Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+    const std::vector<unsigned char>& Bytes() const { return bytes_; }
+
+private:
+    std::vector<unsigned char> bytes_;
+    int64_t position_ = 0;
+};
+
+// True when path names an existing file that is not a directory.
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// True when both paths name the same file (device and inode).
+bool SameFile(const std::string& a, const std::string& b);
+// '/', '\' and ':' all end a folder name.
+std::string ExtractFileName(std::string_view path);
+std::string ExtractFilePath(std::string_view path);  // folder part with its final separator
+// Replaces the extension (the part from the last '.' after the last folder separator),
+// or appends ext when there is none.
+std::string ChangeFileExt(std::string_view path, std::string_view ext);
+// Names of the entries of a folder, in byte order (empty when it cannot be read).
+std::vector<std::string> ListFolder(const std::string& folder);
+
+}  // namespace qz

@@ -1,0 +1,35 @@
+// Text services: Windows-1252 8-bit text, UTF-16, ASCII-only case changes, letters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+std::string AsciiUpperCase(std::string_view s);
+std::string AsciiLowerCase(std::string_view s);
+// Equal when only the letters a-z/A-Z differ in case.
+bool AsciiSameText(std::string_view a, std::string_view b);
+
+// Full Windows-1252 upper-casing (accented letters too; ß, µ, ƒ, ª, º unchanged).
+char AnsiUpperChar(char c);
+std::string AnsiUpperCase(std::string_view s);
+// Letter classification of Windows-1252.
+bool IsAnsiLetter(char c);
+// Windows-1252 has no multi-byte characters; the hook stays for the scanner.
+inline bool IsLeadByte(char) { return false; }
+
+// UTF-16 to Windows-1252: unmappable characters (a surrogate pair counts once) become '?'.
+std::string WideToAnsi(std::u16string_view s);
+void AppendWideToAnsi(std::string& out, std::u16string_view s);
+// Windows-1252 to UTF-16.
+std::u16string AnsiToWide(std::string_view s);
+
+// Removes leading and trailing characters of codes 0 to 32.
+std::string_view TrimControl(std::string_view s);
+std::string_view TrimControlLeft(std::string_view s);
+std::string_view TrimControlRight(std::string_view s);
+
+}  // namespace qz
