@@ -1,0 +1,1 @@
+list(APPEND QZ_EXPR_SOURCES)
