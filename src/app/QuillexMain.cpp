@@ -1,0 +1,19 @@
+#include "app/Quillex.h"
+
+#include "app/CmdLineHelper.h"
+#include "app/Options.h"
+
+namespace qz {
+
+int QuillexMain() {
+    const int count = ParameterCount();
+    if (count < 2) {
+        PrintUsage();
+        return 0;
+    }
+    TConversionSettings settings;
+    for (int i = 1; i <= count; ++i) ApplyOption(ParameterAt(i), settings);
+    return 0;
+}
+
+}  // namespace qz
