@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds QUILLEX and runs every test (unit and end-to-end).
+# QZ_BUILD_DIR chooses the build folder (default: build); QZ_CMAKE_ARGS adds CMake options.
+set -euo pipefail
+cd "$(dirname "$0")"
+build="${QZ_BUILD_DIR:-build}"
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+# shellcheck disable=SC2086
+cmake -S . -B "$build" "${generator[@]}" ${QZ_CMAKE_ARGS:-}
+cmake --build "$build" -j"${QZ_JOBS:-2}"
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-2}"
