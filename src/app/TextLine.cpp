@@ -1,0 +1,97 @@
+#include "app/TextLine.h"
+
+#include <algorithm>
+
+#include "platform/Convert.h"
+#include "platform/DateTime.h"
+#include "platform/Locale.h"
+#include "platform/Text.h"
+
+namespace qz {
+
+void AppendQuoted(std::string& out, std::string_view value, std::string_view qualifier) {
+    const size_t q = qualifier.size();
+    if (q == 0) {
+        out.append(value);
+        return;
+    }
+    out.append(qualifier);
+    if (q == 1) {
+        const char c = qualifier[0];
+        for (char ch : value) {
+            if (ch == c) out.push_back(c);
+            out.push_back(ch);
+        }
+    } else {
+        // Walk the value from its last character to its first, building the qualified text
+        // backwards: at each position the qualifier is inserted when the text from there on
+        // (inserted qualifiers included) begins with it.
+        std::string reversed;
+        reversed.reserve(value.size() + q);
+        const std::string qualifierReversed(qualifier.rbegin(), qualifier.rend());
+        for (size_t p = value.size(); p-- > 0;) {
+            reversed.push_back(value[p]);
+            if (reversed.size() >= q &&
+                std::equal(qualifierReversed.begin(), qualifierReversed.end(), reversed.end() - q)) {
+                reversed.append(qualifierReversed);
+            }
+        }
+        out.append(reversed.rbegin(), reversed.rend());
+    }
+    out.append(qualifier);
+}
+
+std::string QuoteValue(std::string_view value, std::string_view qualifier) {
+    std::string out;
+    AppendQuoted(out, value, qualifier);
+    return out;
+}
+
+bool FieldSelected(std::string_view fieldList, std::string_view fieldName) {
+    if (fieldList.empty()) return true;
+    const std::string list = ";" + std::string(fieldList);
+    const std::string name = ";" + AsciiLowerCase(fieldName) + ";";
+    return list.find(name) != std::string::npos;
+}
+
+char TypeLetter(int typeCode) {
+    static constexpr std::string_view kLetters = "ULNDSMBIVCDISTTARCMLCRMTTTNNN";
+    if (typeCode < 0 || typeCode >= static_cast<int>(kLetters.size())) return '?';
+    return kLetters[static_cast<size_t>(typeCode)];
+}
+
+bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
+    switch (value.Type()) {
+        case varNull:
+            return true;
+        case varBoolean:
+            out.push_back(value.BooleanValue() ? '1' : '0');
+            return true;
+        case varString:
+            out.append(value.StringValue());
+            return true;
+        case varOleStr:
+            AppendWideToAnsi(out, value.WideValue());
+            return true;
+        default:
+            break;
+    }
+    const size_t start = out.size();
+    if (!AppendVarText(out, value)) return false;
+    if (fieldType == kTimeStampType &&
+        std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                  Locale().timeSeparator) == out.end()) {
+        DayAndTime split;
+        double x = 0;
+        if (value.Type() == varDate || value.Type() == varDouble || value.Type() == varSingle) {
+            x = value.DoubleValue();
+        }
+        if (SplitDateTime(x, split)) {
+            out.push_back(' ');
+            AppendLongTime(out, split.ms);
+        }
+    }
+    return true;
+}
+
+}  // namespace qz
