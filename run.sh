@@ -12,5 +12,5 @@ if [ ! -x "$build/src/app/quillex" ]; then
 fi
 args=("$@")
 [ ${#args[@]} -eq 0 ] && args=(/h /f)
-"$build/src/app/quillex" examples/customers.adt examples/customers.txt "${args[@]}"
-cat examples/customers.txt
+"$build/src/app/quillex" examples/customers.adt "$build/customers.txt" "${args[@]}"
+cat "$build/customers.txt"

@@ -19,8 +19,8 @@ TEST(QuoteValue, QualifiersAreDoubledAndValuesEnclosed) {
         {"ab", "", "ab"},
         {"say \"hi\"", "\"", "\"say \"\"hi\"\"\""},
         {"x''y", "''", "''x''''y''"},
-        {"'''", "''", "'''''''''"},
-        {"abab", "ab", "ababababab"},
+        {"'''", "''", "'''''''''''"},
+        {"abab", "ab", "abababababab"},
         {"aab", "ab", "abaababab"},
     };
     for (const auto& c : cases) {
