@@ -1,1 +1,67 @@
+#include "platform/Console.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "platform/Errors.h"
+
+namespace qz {
+
+namespace {
+
+bool g_messagesToStandardError = false;
+
+// Writes all bytes to fd, ignoring failures: there is nowhere left to report them.
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// Reports an escaped error; must not throw or allocate, memory may be exhausted.
+void ReportError(const char* message) {
+    std::fflush(stdout);
+    const int fd = g_messagesToStandardError ? STDERR_FILENO : STDOUT_FILENO;
+    WriteAll(fd, message, std::char_traits<char>::length(message));
+    WriteAll(fd, "\n", 1);
+}
+
+}  // namespace
+
+void WriteConsoleLine(std::string_view text, bool crlf) {
+    // Anything the C library still buffers goes first, so lines keep their order.
+    std::fflush(stdout);
+    const int fd = g_messagesToStandardError ? STDERR_FILENO : STDOUT_FILENO;
+    WriteAll(fd, text.data(), text.size());
+    if (crlf) {
+        WriteAll(fd, "\r\n", 2);
+    } else {
+        WriteAll(fd, "\n", 1);
+    }
+}
+
+void UseStandardErrorForMessages(bool yes) { g_messagesToStandardError = yes; }
+
+int RunGuarded(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const Exception& e) {
+        ReportError(e.what());
+    } catch (const std::bad_alloc&) {
+        ReportError(msg::kOutOfMemory);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+    return 1;
+}
+
+}  // namespace qz

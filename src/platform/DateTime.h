@@ -33,6 +33,15 @@ bool TryEncodeTime(int hour, int minute, int second, int ms, double& out);
 bool DecodeDay(int64_t day, int& year, int& month, int& dayOfMonth);
 void DecodeTime(int32_t msOfDay, int& hour, int& minute, int& second, int& ms);
 
+// The date-time number of a day and a time of day kept apart as SplitDateTime reads them:
+// day + ms / kMsPerDay for days from 30 December 1899 on, day - ms / kMsPerDay before it.
+double CombineDateTime(int64_t day, int32_t msOfDay);
+
+// A year below 100 widened by the two-digit rule: with pivot = currentYear - 50 the result
+// lies in pivot .. pivot + 99 (in 2025, 80 is 1980 and 74 is 2074). Other years are unchanged.
+int ExpandTwoDigitYear(int year, int currentYear);
+int ExpandTwoDigitYear(int year);  // with CurrentYear()
+
 // The current local date and time.
 double Now();
 // The calendar year of the local clock.

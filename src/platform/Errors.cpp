@@ -31,6 +31,14 @@ std::string CannotWriteFile(const std::string& name, const std::string& reason) 
     return "Cannot write to file \"" + name + "\". " + reason;
 }
 
+std::string CannotReadFile(const std::string& name, const std::string& reason) {
+    return "Cannot read from file \"" + name + "\". " + reason;
+}
+
+std::string CannotSeekFile(const std::string& name, const std::string& reason) {
+    return "Cannot seek in file \"" + name + "\". " + reason;
+}
+
 }  // namespace msg
 
 void ThrowListIndex(long long index) {

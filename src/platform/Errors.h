@@ -67,6 +67,10 @@ std::string CannotOpenFile(const std::string& name, const std::string& reason);
 std::string CannotCreateFile(const std::string& name, const std::string& reason);
 // Cannot write to file "NAME". REASON
 std::string CannotWriteFile(const std::string& name, const std::string& reason);
+// Cannot read from file "NAME". REASON (the system refused a read, not the end of the file)
+std::string CannotReadFile(const std::string& name, const std::string& reason);
+// Cannot seek in file "NAME". REASON
+std::string CannotSeekFile(const std::string& name, const std::string& reason);
 }  // namespace msg
 
 // Raises the error of a list index outside the list.

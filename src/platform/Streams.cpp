@@ -1,1 +1,265 @@
+#include "platform/Streams.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/Errors.h"
+
+namespace qz {
+
+namespace {
+
+// One system call moves at most this many bytes; the loops around it do the rest.
+constexpr int64_t kMaxChunk = int64_t{1} << 30;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// a + b, or false when the sum leaves the 64-bit range.
+bool CheckedAdd(int64_t a, int64_t b, int64_t& sum) { return !__builtin_add_overflow(a, b, &sum); }
+
+bool IsFolderEnd(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+size_t FileNameStart(std::string_view path) {
+    for (size_t i = path.size(); i > 0; --i) {
+        if (IsFolderEnd(path[i - 1])) return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- TStream ----
+
+void TStream::ReadExact(void* buffer, int64_t count) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t n = Read(bytes + done, count - done);
+        if (n <= 0) throw EReadError(msg::kStreamRead);
+        done += n;
+    }
+}
+
+int64_t TStream::ReadAt(int64_t position, void* buffer, int64_t count) {
+    const int64_t saved = Position();
+    Seek(position, SeekOrigin::Begin);
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t n = Read(bytes + done, count - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    Seek(saved, SeekOrigin::Begin);
+    return done;
+}
+
+// ---- TFileStream ----
+
+TFileStream::TFileStream(Key, int fd, std::string name, bool owned)
+    : fd_(fd), name_(std::move(name)), owned_(owned) {}
+
+TFileStream::~TFileStream() {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw EFOpenError(msg::CannotOpenFile(path, Reason(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A folder opens on Linux but is no file to read.
+        ::close(fd);
+        throw EFOpenError(msg::CannotOpenFile(path, Reason(EISDIR)));
+    }
+    return std::make_unique<TFileStream>(Key(), fd, path, true);
+}
+
+std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw EFCreateError(msg::CannotCreateFile(path, Reason(errno)));
+    return std::make_unique<TFileStream>(Key(), fd, path, true);
+}
+
+std::unique_ptr<TFileStream> TFileStream::FromDescriptor(int fd, const std::string& name) {
+    auto stream = std::make_unique<TFileStream>(Key(), fd, name, false);
+    // A pipe has no position; counting starts at 0 there.
+    const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+    stream->position_ = pos < 0 ? 0 : static_cast<int64_t>(pos);
+    return stream;
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    const size_t chunk = static_cast<size_t>(std::min(count, kMaxChunk));
+    ssize_t n = -1;
+    do {
+        n = ::read(fd_, buffer, chunk);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw EReadError(msg::CannotReadFile(name_, Reason(errno)));
+    position_ += n;
+    return n;
+}
+
+void TFileStream::Write(const void* buffer, int64_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const size_t chunk = static_cast<size_t>(std::min(count - done, kMaxChunk));
+        const ssize_t n = ::write(fd_, bytes + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EWriteError(msg::CannotWriteFile(name_, Reason(errno)));
+        }
+        if (n == 0) throw EWriteError(msg::CannotWriteFile(name_, Reason(ENOSPC)));
+        done += n;
+        position_ += n;
+    }
+}
+
+int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
+    if (origin == SeekOrigin::Current && offset == 0) return position_;
+    int whence = SEEK_SET;
+    switch (origin) {
+        case SeekOrigin::Begin: whence = SEEK_SET; break;
+        case SeekOrigin::Current: whence = SEEK_CUR; break;
+        case SeekOrigin::End: whence = SEEK_END; break;
+    }
+    const off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (pos < 0) throw EStreamError(msg::CannotSeekFile(name_, Reason(errno)));
+    position_ = static_cast<int64_t>(pos);
+    return position_;
+}
+
+int64_t TFileStream::Size() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw EStreamError(msg::CannotSeekFile(name_, Reason(errno)));
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t TFileStream::ReadAt(int64_t position, void* buffer, int64_t count) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        int64_t at = 0;
+        if (!CheckedAdd(position, done, at)) break;
+        const size_t chunk = static_cast<size_t>(std::min(count - done, kMaxChunk));
+        const ssize_t n = ::pread(fd_, bytes + done, chunk, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError(msg::CannotReadFile(name_, Reason(errno)));
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+// ---- TMemoryStream ----
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    const int64_t size = Size();
+    if (count <= 0 || position_ >= size) return 0;
+    const int64_t n = std::min(count, size - position_);
+    std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
+    position_ += n;
+    return n;
+}
+
+void TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return;
+    int64_t end = 0;
+    if (!CheckedAdd(position_, count, end) ||
+        static_cast<uint64_t>(end) > bytes_.max_size()) {
+        throw EWriteError(msg::CannotWriteFile("memory stream", Reason(EFBIG)));
+    }
+    if (end > Size()) bytes_.resize(static_cast<size_t>(end));
+    std::memcpy(bytes_.data() + position_, buffer, static_cast<size_t>(count));
+    position_ = end;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
+    int64_t base = 0;
+    switch (origin) {
+        case SeekOrigin::Begin: base = 0; break;
+        case SeekOrigin::Current: base = position_; break;
+        case SeekOrigin::End: base = Size(); break;
+    }
+    int64_t pos = 0;
+    if (!CheckedAdd(base, offset, pos) || pos < 0) {
+        throw EStreamError(msg::CannotSeekFile("memory stream", Reason(EINVAL)));
+    }
+    position_ = pos;
+    return position_;
+}
+
+// ---- Paths ----
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string ExtractFileName(std::string_view path) {
+    return std::string(path.substr(FileNameStart(path)));
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    return std::string(path.substr(0, FileNameStart(path)));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+    const size_t nameStart = FileNameStart(path);
+    const size_t dot = path.rfind('.');
+    std::string out;
+    if (dot != std::string_view::npos && dot >= nameStart) {
+        out.assign(path.substr(0, dot));
+    } else {
+        out.assign(path);
+    }
+    out.append(ext);
+    return out;
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    struct CloseDir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    // std::string orders by unsigned byte values.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace qz

@@ -52,7 +52,15 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
-    TFileStream(int fd, std::string name, bool owned);
+    // Only the factories above can make the key, so only they construct streams.
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    TFileStream(Key, int fd, std::string name, bool owned);
+
+private:
     int fd_;
     std::string name_;
     bool owned_;

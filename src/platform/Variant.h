@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,13 @@ enum VarType : uint16_t {
 class Variant {
 public:
     Variant() = default;
+    // Copies carry only the active payload: a copy into a variant that held a text keeps that
+    // variant's buffers, and a stale text of another variant is never copied.
+    Variant(const Variant& other);
+    Variant& operator=(const Variant& other);
+    Variant(Variant&& other) noexcept;
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant() = default;
 
     static Variant Null() { Variant v; v.SetNull(); return v; }
     static Variant Integer(int32_t x) { Variant v; v.SetInteger(x); return v; }
