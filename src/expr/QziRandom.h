@@ -1,0 +1,21 @@
+// The random generator behind RANDOM: one 32-bit state for the whole process, 0 at start and
+// never seeded from the clock, so the same filter picks the same records in every run.
+// Each draw advances the state: state = state * 134775813 + 1 (mod 2^32).
+// The program evaluates on one thread; the state is not protected.
+#pragma once
+
+#include <cstdint>
+
+namespace qz {
+
+// An integer R with 0 <= R < range for a positive range (state * range / 2^32, rounded down),
+// 0 for range 0, and minus the result for |range| when range is negative.
+int32_t RandomInteger(int32_t range);
+// A real R with 0 <= R < 1 (state / 2^32).
+double RandomReal();
+
+// Sets the state (0 is the state at program start); for tests that need a known sequence.
+void ResetRandomState(uint32_t state = 0);
+uint32_t RandomState();
+
+}  // namespace qz
