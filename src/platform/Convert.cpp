@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -42,9 +43,11 @@ void ReadScientific(const char* first, const char* last, DecimalDigits& out) {
 
 void RoundToDigits(double v, int digits, DecimalDigits& out) {
     char buf[64];
-    if (digits == 15) {
-        // The shortest text that reads back as v is, when it has at most 15 digits, also v
-        // rounded to 15 digits: a double is closer to it than half a unit of the 15th digit.
+    if (digits == 15 && std::fabs(v) >= std::numeric_limits<double>::min()) {
+        // The shortest text that reads back as a normal double v is, when it has at most 15
+        // digits, also v rounded to 15 digits: v lies within half a unit of its last bit of
+        // that text, which is less than half a unit of the 15th digit. (Subnormals have
+        // fewer bits, so they always take the exact path.)
         auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
         ReadScientific(buf, r.ptr, out);
         if (out.count <= 15) return;

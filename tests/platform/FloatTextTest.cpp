@@ -1,0 +1,246 @@
+// The general number format: 15 significant digits for Double, 7 for Single, correctly
+// rounded, plain notation for 1E-5 <= |rounded| < 1E15 and E notation outside.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "platform/Convert.h"
+#include "platform/Errors.h"
+
+namespace qz {
+namespace {
+
+struct FloatCase {
+    const char* name;
+    double value;
+    int digits;
+    const char* text;
+};
+
+class FloatTextTable : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P(FloatTextTable, FormatsValue) {
+    const FloatCase& c = GetParam();
+    std::string out = "prefix:";
+    ASSERT_TRUE(AppendFloatText(out, c.value, c.digits));
+    EXPECT_EQ(out, std::string("prefix:") + c.text);
+}
+
+const FloatCase kDoubleCases[] = {
+    {"Zero", 0.0, 15, "0"},
+    {"NegativeZero", -0.0, 15, "0"},
+    {"SmallInteger", 3.0, 15, "3"},
+    {"OneHalfStep", 3.5, 15, "3.5"},
+    {"Hundred", 100.0, 15, "100"},
+    {"Half", 0.5, 15, "0.5"},
+    {"PointOnePlusPointTwo", 0.1 + 0.2, 15, "0.3"},
+    {"OneThird", 1.0 / 3.0, 15, "0.333333333333333"},
+    {"TwoThirds", 2.0 / 3.0, 15, "0.666666666666667"},
+    {"NegativeSmall", -0.001, 15, "-0.001"},
+    {"LowestPlain", 1e-5, 15, "0.00001"},
+    {"PlainWithDigits", 1.2345e-5, 15, "0.000012345"},
+    {"JustBelowLowestPlainRoundsUp", std::nextafter(1e-5, 0.0), 15, "0.00001"},
+    {"FirstExponentBelow", 1e-6, 15, "1E-6"},
+    {"MantissaExponentBelow", 1.5e-7, 15, "1.5E-7"},
+    {"LargestPlainDigits", 999999999999999.0, 15, "999999999999999"},
+    {"PlainFifteenDigitsWithFraction", 123456789012345.6, 15, "123456789012346"},
+    {"Hundred trillion", 1e14, 15, "100000000000000"},
+    {"FirstExponentAbove", 1e15, 15, "1E+15"},
+    {"RoundsUpToExponent", 999999999999999.9, 15, "1E+15"},
+    {"NegativeLarge", -2.5e20, 15, "-2.5E+20"},
+    {"SeventeenDigitInteger", 123456789012345678.0, 15, "1.23456789012346E+17"},
+    {"ExactTieRoundsUpToEven", 1234567890123455.0, 15, "1.23456789012346E+15"},
+    {"ExactTieRoundsDownToEven", 1234567890123445.0, 15, "1.23456789012344E+15"},
+    {"Huge", 1e300, 15, "1E+300"},
+    {"Largest", DBL_MAX, 15, "1.79769313486232E+308"},
+    {"SmallestSubnormal", 4.9406564584124654e-324, 15, "4.94065645841247E-324"},
+    {"SmallestNormal", DBL_MIN, 15, "2.2250738585072E-308"},
+    {"PlainFraction", 123.456, 15, "123.456"},
+    {"PointOne", 0.1, 15, "0.1"},
+    {"NegativeInteger", -42.0, 15, "-42"},
+    {"SixteenDigitsRounded", 0.1234567890123456, 15, "0.123456789012346"},
+    {"SingleOneTenth", static_cast<double>(0.1f), 7, "0.1"},
+    {"SingleOneThird", static_cast<double>(1.0f / 3.0f), 7, "0.3333333"},
+    {"SingleTwoToThe24", 16777216.0, 7, "16777220"},
+    {"SingleTieStaysEven", 10000005.0, 7, "10000000"},
+    {"SingleTieRoundsToEven", 10000015.0, 7, "10000020"},
+    {"SingleLargest", static_cast<double>(FLT_MAX), 7, "3.402823E+38"},
+    {"SingleMicro", static_cast<double>(1e-6f), 7, "1E-6"},
+    {"SingleSmallestNormal", static_cast<double>(FLT_MIN), 7, "1.175494E-38"},
+    {"SingleNegative", static_cast<double>(-2.75f), 7, "-2.75"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Double, FloatTextTable, ::testing::ValuesIn(kDoubleCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
+
+TEST(FloatText, NoTextForNanAndInfinities) {
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (double v : values) {
+        std::string out = "kept";
+        EXPECT_FALSE(AppendFloatText(out, v));
+        EXPECT_EQ(out, "kept");
+        try {
+            FloatToText(v);
+            ADD_FAILURE() << "FloatToText gave a text for " << v;
+        } catch (const EVariantError& e) {
+            EXPECT_STREQ(e.what(), "Invalid variant type conversion");
+        }
+    }
+}
+
+// A decimal number taken apart: sign, significant digits without leading or trailing zeros,
+// and the power of ten of the first digit.
+struct Decomposed {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+    bool operator==(const Decomposed&) const = default;
+};
+
+void PrintTo(const Decomposed& d, std::ostream* os) {
+    *os << (d.negative ? "-" : "+") << "0." << d.digits << "E" << (d.exponent + 1);
+}
+
+// Reads the C library's "%.*e" output ("-d.ddde+XX").
+Decomposed FromScientific(const char* text) {
+    Decomposed d;
+    const char* p = text;
+    if (*p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    for (; *p != 'e'; ++p) {
+        if (*p != '.') d.digits += *p;
+    }
+    d.exponent = std::atoi(p + 1);
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    return d;
+}
+
+// Reads a text of the general number format, plain or with E, checking its shape on the way:
+// no leading zero but the one before a point, no trailing zero after a point, no lone point.
+Decomposed FromGeneral(const std::string& text, bool& plain) {
+    Decomposed d;
+    size_t i = 0;
+    if (text[i] == '-') {
+        d.negative = true;
+        ++i;
+    }
+    const size_t e = text.find('E');
+    plain = e == std::string::npos;
+    const std::string mantissa = text.substr(i, plain ? std::string::npos : e - i);
+    const size_t point = mantissa.find('.');
+    EXPECT_NE(mantissa.back(), '.') << text;
+    if (point != std::string::npos) {
+        EXPECT_NE(mantissa.back(), '0') << text;
+    }
+    const size_t intLength = point == std::string::npos ? mantissa.size() : point;
+    if (intLength > 1) {
+        EXPECT_NE(mantissa[0], '0') << text;
+    }
+    if (!plain) {
+        EXPECT_EQ(intLength, 1u) << text;
+    }
+    std::string all;
+    for (char c : mantissa) {
+        if (c != '.') all += c;
+    }
+    const size_t firstNonZero = all.find_first_not_of('0');
+    d.digits = all.substr(firstNonZero);
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    d.exponent = static_cast<int>(intLength) - 1 - static_cast<int>(firstNonZero);
+    if (!plain) {
+        const std::string exponentText = text.substr(e + 1);
+        EXPECT_TRUE(exponentText[0] == '+' || exponentText[0] == '-') << text;
+        EXPECT_NE(exponentText[1], '0') << text;
+        d.exponent += std::atoi(exponentText.c_str());
+    }
+    return d;
+}
+
+// Compares the digits and exponent of the text with the C library's correctly rounded
+// "%.*e" output, and the notation with the magnitude of the rounded value.
+void CheckAgainstReference(double v, int digits, std::string& text) {
+    text.clear();
+    ASSERT_TRUE(AppendFloatText(text, v, digits)) << v;
+    char ref[64];
+    std::snprintf(ref, sizeof ref, "%.*e", digits - 1, v);
+    bool plain = false;
+    const Decomposed mine = FromGeneral(text, plain);
+    const Decomposed theirs = FromScientific(ref);
+    ASSERT_EQ(mine, theirs) << "reference " << ref << ", formatted as " << text;
+    ASSERT_EQ(plain, theirs.exponent >= -5 && theirs.exponent < 15) << text;
+}
+
+TEST(FloatText, AgreesWithCorrectlyRoundedReferenceOnRandomValues) {
+    std::mt19937_64 random(20240611);
+    std::uniform_int_distribution<int> exponent(-330, 330);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::string text;
+    text.reserve(64);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000000; ++i) {
+        // Random bit patterns cover every binade; decimal-looking values cover short texts
+        // and values near the plain/exponent borders.
+        double v = 0;
+        switch (i % 5) {
+            case 0: {
+                const uint64_t bits = random();
+                std::memcpy(&v, &bits, sizeof v);
+                if (!std::isfinite(v) || v == 0) continue;
+                break;
+            }
+            case 1:
+                v = mantissa(random) * std::pow(10.0, exponent(random) % 25);
+                break;
+            case 2:
+                v = std::round(mantissa(random) * 1e6) / 1e6 * std::pow(10.0, exponent(random) % 20);
+                break;
+            case 3: {
+                // Subnormals: fewer significant bits than the shortest-text shortcut needs.
+                const uint64_t bits = random() >> (12 + random() % 52);
+                std::memcpy(&v, &bits, sizeof v);
+                if (v == 0) continue;
+                break;
+            }
+            default:
+                v = static_cast<double>(static_cast<int64_t>(random() >> (random() % 64)));
+                if (v == 0) continue;
+                break;
+        }
+        if (random() & 1) v = -v;
+        CheckAgainstReference(v, 15, text);
+        if (HasFailure()) return;
+        if (i % 8 == 0) {
+            const float f = static_cast<float>(v);
+            if (std::isfinite(f) && f != 0) {
+                CheckAgainstReference(static_cast<double>(f), 7, text);
+                if (HasFailure()) return;
+            }
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("seconds", std::to_string(seconds));
+}
+
+}  // namespace
+}  // namespace qz
