@@ -1,0 +1,59 @@
+// The memo file beside a table: where it is, and reading one memo's bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Streams.h"
+
+namespace qz {
+
+// The name of the memo file of a table file: the extension replaced by ".adm" (appended when
+// the file-name part has none).
+std::string MemoFileNameFor(const std::string& tableFileName);
+// The memo file that exists for a table file: the exact name when a file has it, otherwise the
+// first file (in byte order) of the same folder whose name differs from it only in ASCII letter
+// case; empty when there is none.
+std::string FindMemoFile(const std::string& tableFileName);
+
+// The memo file of one load. It is looked for once, at the first read after Reset; when it is
+// absent, or its block size is 0, every memo of the load is empty and no further look-up is made.
+// Reads never go past the end of the file: a memo that reaches past it holds only the bytes that
+// exist, so no allocation exceeds the file's size. Small memos are served from a read-ahead
+// window: memos of consecutive records usually lie one after another in the file.
+class AdtMemoFile {
+public:
+    // Forgets the open file; the next read looks for the memo file of tableFileName.
+    void Reset(std::string tableFileName);
+    // Closes the file and frees the window.
+    void Close();
+
+    // The memo of `length` bytes at block x BlockSize into out (empty for length < 1).
+    void Read(uint32_t block, int64_t length, std::string& out);
+    // The memo as UTF-16LE text of length div 2 code units into out (an odd last byte unused).
+    void ReadWide(uint32_t block, int64_t length, std::u16string& out);
+
+    bool LookedUp() const { return lookedUp_; }
+    bool Present() const { return stream_ != nullptr; }
+    uint32_t BlockSize() const { return blockSize_; }
+
+private:
+    void Open();
+    // Up to count bytes at position pos, clipped to the file, into dst; returns the count.
+    int64_t Fetch(int64_t pos, int64_t count, char* dst);
+    // The span of the file that a memo at block occupies: its position and the bytes that exist.
+    bool Locate(uint32_t block, int64_t length, int64_t& pos, int64_t& count) const;
+
+    std::string tableFileName_;
+    bool lookedUp_ = false;
+    std::unique_ptr<TFileStream> stream_;
+    int64_t size_ = 0;
+    uint32_t blockSize_ = 0;
+    std::vector<char> window_;
+    int64_t windowStart_ = 0;
+    int64_t windowLength_ = 0;
+};
+
+}  // namespace qz

@@ -1,0 +1,216 @@
+// QzADT: the reader of Advantage table files (.adt, with the memo file .adm beside them).
+//
+// TADT is a TSpreadSheetFile: it reports every field of every record as a cell (row = record,
+// column = field). The file layout is described in adt/AdtFormat.h; field decoding by type in
+// adt/AdtDecode.h; the memo file in adt/AdtMemo.h.
+//
+// Use by a converter (on-demand mode, the default):
+//
+//   TADT reader;
+//   reader.FileName = path;                       // the memo file is found beside it
+//   reader.LoadRowStatutes = {rsNormal};          // deleted records are not delivered
+//   auto stream = TFileStream::OpenRead(path);
+//   reader.LoadFromStream(*stream);               // header, descriptors, deleted set, password
+//   for (int64_t n = 0; n < reader.RecordCount(); ++n) {
+//       if (!reader.RecordInFile(n)) break;       // the file ends here: no further record
+//       if (reader.LoadRecord(n) != TAdtRecordState::Delivered) continue;
+//       for (int32_t i = 0; i < reader.FieldCount(); ++i)
+//           if (reader.DecodeField(i, value, alignment, cellType)) ...;
+//   }
+//
+// or, through events, reader.OnCellValue = ...; reader.ReadRecord(n, row) per record.
+//
+// Records are read only while they lie wholly in the file. ReadRecord and LoadRecord deliver
+// nothing for a record that does not (ReadRecord returns false, LoadRecord NotInFile): the
+// caller ends its record loop at the first such record, which RecordInFile(n) tells beforehand.
+//
+// Records are read through a read-ahead window with positional reads: sequential reading costs
+// one system call per window, not per record, and the table stream's position is not used.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adt/AdtDecode.h"
+#include "adt/AdtFormat.h"
+#include "adt/AdtMemo.h"
+#include "cells/QzSheetFile.h"
+
+namespace qz {
+
+// A table whose password was not given.
+class EQziCryptException : public Exception {
+    using Exception::Exception;
+};
+
+namespace msg {
+inline constexpr const char* kEncryptedNoPassword =
+    "This file is encrypted but valid password is not specified.";
+inline constexpr const char* kTableDamaged = "The table file is damaged.";
+}  // namespace msg
+
+// Sheet 0 of a TADT: the table's header and field descriptors as loaded.
+class TQzAdvantageTable : public TSpreadSheet {
+public:
+    TableHeader Header;
+    // The descriptors that lie in the file (in their in-memory form); the others of FieldCount
+    // are zero and not stored.
+    std::vector<FieldDescriptor> Descriptors;
+};
+
+class TADT;
+// Asked for a password while the offered one does not match. Setting cont to false stops asking.
+using TQziOnPasswordEvent = std::function<void(TADT& sender, std::string& password, bool& cont)>;
+
+// Outcome of LoadRecord.
+enum class TAdtRecordState {
+    Delivered,  // read; its status is in LoadRowStatutes
+    Skipped,    // read; its status is not in LoadRowStatutes (a deleted record, say)
+    NotInFile,  // the record does not lie wholly in the file: end the record loop
+    NoTable,    // no table stream (nothing loaded, or loaded by LoadFromFile)
+};
+
+// The set of deleted records: one bit per record that lies in the file.
+class TAdtDeletedSet {
+public:
+    void Reset(uint64_t records);  // an empty set over records 0 .. records - 1
+    void Clear() { Reset(0); }
+    void Add(int64_t record);      // records outside the set's range are ignored
+    bool Contains(int64_t record) const {
+        if (record < 0 || static_cast<uint64_t>(record) >= records_) return false;
+        const uint64_t r = static_cast<uint64_t>(record);
+        return (bits_[r >> 6] >> (r & 63)) & 1;
+    }
+    std::vector<int64_t> Members() const;  // in ascending order
+
+private:
+    std::vector<uint64_t> bits_;
+    uint64_t records_ = 0;
+};
+
+class TADT : public TSpreadSheetFile {
+public:
+    // Sheets make TQzAdvantageTable; LoadOnDemand true; NameKind nkFieldName.
+    TADT();
+    ~TADT() override;
+
+    std::string Password;
+    TQziOnPasswordEvent OnPassword;
+    // Shared by all readers; asked when a reader's OnPassword is unassigned. Unassigned by default.
+    static TQziOnPasswordEvent DefaultPasswordHandler;
+
+    // True when any byte of the header's password area is not zero.
+    bool IsEncrypted() override;
+    std::string ReadMemoText(uint32_t block, int32_t length) override;
+    std::u16string ReadMemoWideText(uint32_t block, int32_t length) override;
+    // Checks the name, Reset, opens the file, LoadFromStream, closes the file. Meant for the
+    // full-load mode: in on-demand mode no record can be read afterwards.
+    void LoadFromFile(const std::string& name) override;
+    // Loads the table that starts at the stream's current position: header, descriptors
+    // (OnDimensions, OnColumnWidth), the password check, the deleted-record set; in full-load
+    // mode then every record (ReadRecord) and EndLoad. Throws EQziCryptException for a wrong or
+    // missing password and EQziFileException "The table file is damaged." for a RecordLength of
+    // 0 with records. The stream is borrowed: it must outlive the reading of records.
+    void LoadFromStream(TStream& stream) override;
+    void BeginLoad() override;
+    // Forgets the table stream, closes the memo file, frees the deleted set and buffers.
+    void EndLoad() override;
+    // True when record n lies wholly in the file (same as RecordInFile); never throws.
+    bool SeekRecord(int64_t n) override;
+    // Reads record n and, when its status is in LoadRowStatutes, raises OnCellValue for each
+    // field (row r) and SetRowStatus(0, r, status). Returns false when the record is not
+    // delivered: its status is not in LoadRowStatutes, or it does not lie wholly in the file.
+    // Returns true without events when no table is loaded, or OnCellValue is unassigned.
+    bool ReadRecord(int64_t n, int64_t r) override;
+    // The field whose name equals name (ASCII case ignored), else the inherited answer.
+    int32_t ColumnIndex(std::string_view name) override;
+    // The inherited list, then every field name with its column index.
+    void GetColumnNames(TQzStringList& list, std::string_view names) override;
+
+    // Offers Password (asking OnPassword or DefaultPasswordHandler first, while they continue)
+    // until it equals the stored password, letter case significant.
+    bool CheckPassword();
+
+    // Copies sheet 0's header / descriptor (zero for an index without a stored descriptor).
+    // Raise EInvalidCast when sheet 0 is not a TQzAdvantageTable.
+    void GetTableHeader(TableHeader& header);
+    void GetFieldDescriptor(int32_t index, FieldDescriptor& descriptor);
+
+    // ---- Direct access for the converter (no events) ----
+
+    // The loaded header's values.
+    int64_t RecordCount() const { return recordCount_; }
+    int32_t FieldCount() const { return fieldCount_; }
+    uint32_t RecordLength() const { return recordLength_; }
+    std::string FieldName(int32_t column) const;
+    // The field's type code (the 16-bit value; codes 29 and up are unknown to the reader).
+    uint16_t FieldType(int32_t column) const;
+    // True when record n lies wholly in the table file (n may be beyond RecordCount).
+    bool RecordInFile(int64_t n) const { return n >= 0 && n < recordsInFile_; }
+    // Records that lie wholly in the file, counted from 0.
+    int64_t RecordsInFile() const { return recordsInFile_; }
+    bool IsDeleted(int64_t n) const { return deleted_.Contains(n); }
+    // The deleted records found at load, ascending.
+    std::vector<int64_t> DeletedRecords() const { return deleted_.Members(); }
+    int32_t LastDeletedLink() const { return lastDeletedLink_; }
+    TStream* TableStream() const { return tableStream_; }
+    const AdtMemoFile& MemoFile() const { return memo_; }
+
+    // Reads record n as the current record: CurrentRecord, ReportProgress, its status and
+    // LastDeletedLink. Raises no cell events and does not call SetRowStatus.
+    TAdtRecordState LoadRecord(int64_t n);
+    // Status of the current record.
+    TQziRowStatus CurrentStatus() const { return currentStatus_; }
+    // Decodes field `column` of the current record into value (whose text buffer is reused).
+    // False when there is no cell: no current record, a column outside the fields, or a memo
+    // field of length 0.
+    bool DecodeField(int32_t column, Variant& value, TAlignment& alignment, TQziCellType& cellType);
+
+private:
+    struct FieldPlan {
+        int64_t start = 0;  // position of the field's first byte in the record's data
+        uint32_t length = 0;
+        uint16_t typeCode = 0;
+        bool hasDecimals = false;
+        const FieldCodec* codec = nullptr;
+    };
+
+    TQzAdvantageTable& Sheet0();
+    void ReadHeaderAndDescriptors(TStream& stream);
+    void BuildDeletedSet(TStream& stream);
+    void ReadAllRecords();
+    // The bytes of record n (wholly in the file) from the read-ahead window.
+    std::span<const std::byte> RecordBytes(int64_t n);
+
+    TStream* tableStream_ = nullptr;  // borrowed
+    int64_t base_ = 0;                // stream position of the table's byte 0
+    int64_t fileSize_ = 0;            // bytes of the table from base_
+    TableHeader header_;
+    int64_t recordCount_ = 0;
+    int64_t dataStart_ = 0;
+    uint32_t recordLength_ = 0;
+    int32_t fieldCount_ = 0;
+    int64_t recordsInFile_ = 0;
+    std::vector<FieldPlan> plans_;
+    std::vector<std::string> names_;
+    TAdtDeletedSet deleted_;
+    int32_t lastDeletedLink_ = 0;
+    AdtMemoFile memo_;
+
+    // Read-ahead window over the table file.
+    std::vector<std::byte> window_;
+    int64_t windowStart_ = 0;
+    int64_t windowLength_ = 0;
+
+    // The current record.
+    ByteReader record_;  // the record's data: record bytes 1 .. RecordLength - 1
+    bool haveRecord_ = false;
+    TQziRowStatus currentStatus_ = rsNormal;
+    DecodeScratch scratch_;
+    Variant cellValue_;
+};
+
+}  // namespace qz
