@@ -36,6 +36,10 @@ INSTANTIATE_TEST_SUITE_P(Reading, DateBuiltins, testing::Values(
           {S("10 30"), S("HH NN"), I(5), Nul()}, Dt(10.5 / 24), {3, 2, 1, 0}),
     Gives("datetimefromstring_nothing_found", "DATETIMEFROMSTRING", {S("hello"), S("DD/MM/YYYY"), S("/"), S(":")},
           Dt(0), {3, 2, 1, 0}),
+    Gives("datetimefromstring_null_text", "DATETIMEFROMSTRING", {Nul(), S("HH:NN"), S("/"), S(":")}, Dt(0),
+          {3, 2, 1, 0}),
+    Fails("datetimefromstring_field_not_a_number", "DATETIMEFROMSTRING", {S("1x:30"), S("HH:NN"), S("/"), S(":")},
+          "'1x' is not a valid integer value", {3, 2, 1, 0}),
     Fails("datetimefromstring_impossible_date", "DATETIMEFROMSTRING",
           {S("31/02/2003"), S("DD/MM/YYYY"), S("/"), S(":")}, "Invalid argument to date encode", {3, 2, 1, 0}),
     Fails("datetimefromstring_two_arguments", "DATETIMEFROMSTRING", {S("1/2/2003"), S("DD/MM/YYYY")},
@@ -80,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(Parts, DateBuiltins, testing::Values(
           {0}),
     Fails("year_beyond_9999", "YEAR", {R(3e6)}, kConversion, {0}),
     Fails("month_null", "MONTH", {Nul()}, kConversion, {0}),
+    Fails("day_null", "DAY", {Nul()}, kConversion, {0}),
+    Fails("hour_null", "HOUR", {Nul()}, kConversion, {0}),
+    Fails("minute_null", "MINUTE", {Nul()}, kConversion, {0}),
+    Fails("second_null", "SECOND", {Nul()}, kConversion, {0}),
+    Fails("year_null", "YEAR", {Nul()}, kConversion, {0}),
+    Fails("year_no_argument", "YEAR", {}, OutOfBounds(0), {0}),
     Gives("second_extra_argument_ignored", "SECOND", {Dt(kNewYearsEve), Failing()}, I(30), {0})), CaseName);
 
 }  // namespace

@@ -34,12 +34,15 @@ INSTANTIATE_TEST_SUITE_P(Aggregates, NumberBuiltins, testing::Values(
     Gives("min_second_null", "MIN", {I(2), Nul()}, Nul(), {0, 1}),
     Gives("min_texts", "MIN", {S("b"), S("a")}, S("a"), {0, 1}),
     Gives("min_negative", "MIN", {I(-5), I(-3)}, I(-5), {0, 1}),
+    Fails("min_text_against_number", "MIN", {I(1), S("a")}, kConversion, {0, 1}),
     Gives("sum_integer_and_real", "SUM", {I(1), R(2.5)}, R(3.5), {0, 1}),
     Gives("sum_integers", "SUM", {I(1), I(2), I(3)}, I(6), {0, 1, 2}),
     Gives("sum_null_makes_null", "SUM", {I(1), Nul(), I(2)}, Nul(), {0, 1, 2}),
     Fails("sum_non_numeric_text", "SUM", {I(1), S("abc"), Failing()}, kConversion, {0, 1}),
+    Fails("sum_empty_value", "SUM", {I(1), Emp()}, "Invalid variant operation", {0, 1}),
     Gives("avg_two_integers", "AVG", {I(1), I(2)}, R(1.5), {0, 1}),
     Gives("avg_with_null", "AVG", {I(1), Nul()}, Nul(), {0, 1}),
+    Fails("avg_non_numeric_text", "AVG", {S("abc")}, kConversion, {0}),
     Gives("count_one_less", "COUNT", {I(1), I(2), I(3)}, I(2), {}),
     Gives("count_evaluates_nothing", "COUNT", {Failing()}, I(0), {})), CaseName);
 
@@ -67,13 +70,16 @@ INSTANTIATE_TEST_SUITE_P(RoundingAndArithmetic, NumberBuiltins, testing::Values(
     Gives("div_real_rounds", "DIV", {R(7.6), I(2)}, I(4), {0, 1}),
     Fails("div_by_zero", "DIV", {I(1), I(0)}, "Division by zero", {0, 1}),
     Fails("div_missing_divisor", "DIV", {I(7)}, OutOfBounds(1), {0, 1}),
+    Gives("div_null", "DIV", {Nul(), I(2)}, Nul(), {0, 1}),
     Gives("mod_integers", "MOD", {I(7), I(2)}, I(1), {0, 1}),
     Gives("mod_negative_dividend", "MOD", {I(-7), I(2)}, I(-1), {0, 1}),
     Fails("mod_by_zero", "MOD", {I(7), I(0)}, "Division by zero", {0, 1}),
+    Gives("mod_null", "MOD", {I(7), Nul()}, Nul(), {0, 1}),
     Gives("abs_real", "ABS", {R(-2.5)}, R(2.5), {0}),
     Gives("abs_integer_gives_double", "ABS", {I(-3)}, R(3), {0}),
     Fails("abs_null", "ABS", {Nul()}, kConversion, {0}),
     Gives("percent", "PERCENT", {I(200), I(15)}, R(30), {0, 1}),
+    Gives("percent_null", "PERCENT", {Nul(), I(15)}, Nul(), {0, 1}),
     Fails("percent_missing", "PERCENT", {I(200)}, OutOfBounds(1), {0, 1})), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(PowersAndLogarithms, NumberBuiltins, testing::Values(
@@ -87,15 +93,19 @@ INSTANTIATE_TEST_SUITE_P(PowersAndLogarithms, NumberBuiltins, testing::Values(
     Fails("power_null_base", "POWER", {Nul(), I(2)}, kConversion, {0}),
     Gives("exp_zero", "EXP", {I(0)}, R(1), {0}),
     Fails("exp_overflow", "EXP", {I(1000)}, kOverflow, {0}),
+    Fails("exp_null", "EXP", {Nul()}, kConversion, {0}),
     Gives("ln_one", "LN", {I(1)}, R(0), {0}),
     Fails("ln_zero", "LN", {I(0)}, kFloatZeroDivide, {0}),
     Fails("ln_negative", "LN", {I(-1)}, kInvalidOp, {0}),
+    Fails("ln_null", "LN", {Nul()}, kConversion, {0}),
     Gives("log_thousand", "LOG", {I(1000)}, R(3), {0}),
     Gives("log_hundredth", "LOG", {R(0.01)}, R(-2), {0}),
     Fails("log_zero", "LOG", {I(0)}, kFloatZeroDivide, {0}),
     Fails("log_negative", "LOG", {R(-0.5)}, kInvalidOp, {0}),
+    Fails("log_null", "LOG", {Nul()}, kConversion, {0}),
     Gives("sqr", "SQR", {I(-3)}, R(9), {0}),
     Fails("sqr_overflow", "SQR", {R(1e200)}, kOverflow, {0}),
+    Fails("sqr_null", "SQR", {Nul()}, kConversion, {0}),
     Gives("sqrt", "SQRT", {I(9)}, R(3), {0}),
     Fails("sqrt_negative", "SQRT", {I(-1)}, kInvalidOp, {0}),
     Fails("sqrt_null", "SQRT", {Nul()}, kConversion, {0})), CaseName);
@@ -113,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Logic, NumberBuiltins, testing::Values(
     Gives("isnull_empty_text", "ISNULL", {S("")}, Bool(true), {0}),
     Gives("isnull_space", "ISNULL", {S(" ")}, Bool(false), {0}),
     Gives("isnull_zero", "ISNULL", {I(0)}, Bool(false), {0}),
+    Fails("isnull_value_without_text", "ISNULL", {Dt(1e9)}, kConversion, {0}),
     Fails("isnull_no_argument", "ISNULL", {}, OutOfBounds(0), {0})), CaseName);
 
 TEST(NumberBuiltinsInexact, PowerFractionalExponentIsSquareRoot) {

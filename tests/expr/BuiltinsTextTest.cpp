@@ -95,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(CharactersAndCase, TextBuiltins, testing::Values(
     Gives("trimleft", "TRIMLEFT", {S(" \x01" "ab ")}, S("ab "), {0}),
     Gives("trimright", "TRIMRIGHT", {S(" ab\r\n")}, S(" ab"), {0}),
     Gives("trim_null", "TRIM", {Nul()}, S(""), {0}),
+    Gives("trimleft_null", "TRIMLEFT", {Nul()}, S(""), {0}),
+    Gives("trimright_null", "TRIMRIGHT", {Nul()}, S(""), {0}),
+    Gives("lower_null", "LOWER", {Nul()}, S(""), {0}),
+    Fails("upper_value_without_text", "UPPER", {Dt(1e9)}, kConversion, {0}),
+    Fails("ord_no_argument", "ORD", {}, OutOfBounds(0), {0}),
     Fails("trimright_no_argument", "TRIMRIGHT", {}, OutOfBounds(0), {0})), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Searching, TextBuiltins, testing::Values(
@@ -108,11 +113,13 @@ INSTANTIATE_TEST_SUITE_P(Searching, TextBuiltins, testing::Values(
     Gives("iscontain_found", "ISCONTAIN", {S("b"), S("abc")}, Bool(true), {1, 0}),
     Gives("iscontain_reversed", "ISCONTAIN", {S("abc"), S("b")}, Bool(false), {1, 0}),
     Gives("iscontain_empty", "ISCONTAIN", {S(""), S("abc")}, Bool(false), {1, 0}),
+    Gives("iscontain_null_text", "ISCONTAIN", {S("a"), Nul()}, Bool(false), {1, 0}),
     Fails("iscontain_missing_text", "ISCONTAIN", {S("a")}, OutOfBounds(1), {1}),
     Gives("isstartswith_true", "ISSTARTSWITH", {S("ab"), S("abc")}, Bool(true), {0, 1}),
     Gives("isstartswith_empty_prefix", "ISSTARTSWITH", {S(""), S("abc")}, Bool(true), {0, 1}),
     Gives("isstartswith_longer_prefix", "ISSTARTSWITH", {S("abcd"), S("abc")}, Bool(false), {0, 1}),
     Gives("isstartswith_case_matters", "ISSTARTSWITH", {S("A"), S("abc")}, Bool(false), {0, 1}),
+    Gives("isstartswith_null_prefix", "ISSTARTSWITH", {Nul(), S("abc")}, Bool(true), {0, 1}),
     Fails("isstartswith_missing_text", "ISSTARTSWITH", {S("a")}, OutOfBounds(1), {0, 1}),
     Gives("isendswith_whole", "ISENDSWITH", {S("abc"), S("abc")}, Bool(true), {0, 1}),
     Gives("isendswith_last_char", "ISENDSWITH", {S("c"), S("abc")}, Bool(true), {0, 1}),
@@ -120,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Searching, TextBuiltins, testing::Values(
     Gives("isendswith_suffix", "ISENDSWITH", {S("lo"), S("hello")}, Bool(true), {0, 1}),
     Gives("isendswith_empty_suffix", "ISENDSWITH", {S(""), S("x")}, Bool(true), {0, 1}),
     Gives("isendswith_longer_suffix", "ISENDSWITH", {S("xabc"), S("abc")}, Bool(false), {0, 1}),
+    Gives("isendswith_null_text", "ISENDSWITH", {S("c"), Nul()}, Bool(false), {0, 1}),
     Fails("isendswith_missing_text", "ISENDSWITH", {S("a")}, OutOfBounds(1), {0, 1})), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Tests, TextBuiltins, testing::Values(
@@ -139,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Tests, TextBuiltins, testing::Values(
     Gives("isalpha_letters", "ISALPHA", {S("abXY")}, Bool(true), {0}),
     Gives("isalpha_accented", "ISALPHA", {S("\xE9t\xE9\x8A")}, Bool(true), {0}),
     Gives("isalpha_space", "ISALPHA", {S("a b")}, Bool(false), {0}),
+    Fails("isnumeric_no_argument", "ISNUMERIC", {}, OutOfBounds(0), {0}),
     Gives("isalpha_null", "ISALPHA", {Nul()}, Bool(false), {0})), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Conversions, TextBuiltins, testing::Values(
@@ -150,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Conversions, TextBuiltins, testing::Values(
     Gives("vartostr_real", "VARTOSTR", {R(2.5)}, S("2.5"), {0}),
     Gives("vartostr_boolean", "VARTOSTR", {Bool(true)}, S("True"), {0}),
     Gives("vartostr_date", "VARTOSTR", {Dt(45291.5)}, S("12/31/2023 12:00:00 PM"), {0}),
+    Fails("length_value_without_text", "LENGTH", {Dt(1e9)}, kConversion, {0}),
+    Fails("vartostr_value_without_text", "VARTOSTR", {Dt(-1e9)}, kConversion, {0}),
     Gives("inttostr_tie_down", "INTTOSTR", {R(2.5)}, S("2"), {0}),
     Gives("inttostr_tie_up", "INTTOSTR", {R(3.5)}, S("4"), {0}),
     Gives("inttostr_negative", "INTTOSTR", {I(-7)}, S("-7"), {0}),
@@ -185,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Coalesce, TextBuiltins, testing::Values(
     Gives("space_qualifies", "COALESCE", {Emp(), S(" ")}, S(" "), {0, 1}),
     Gives("integer_stays_integer", "COALESCE", {Nul(), I(5)}, I(5), {0, 1}),
     Gives("all_null", "COALESCE", {Nul(), Nul()}, Nul(), {0, 1}),
+    Fails("value_without_text", "COALESCE", {Nul(), Dt(1e9), S("x")}, kConversion, {0, 1}),
     Gives("empty_and_empty_text", "COALESCE", {Emp(), S("")}, Nul(), {0, 1})), CaseName);
 
 }  // namespace
