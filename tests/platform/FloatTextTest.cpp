@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <ostream>
 #include <random>
 #include <string>
 
@@ -107,16 +106,21 @@ TEST(FloatText, NoTextForNanAndInfinities) {
 }
 
 // A decimal number taken apart: sign, significant digits without leading or trailing zeros,
-// and the power of ten of the first digit.
+// and the power of ten of the first digit. Fixed buffers keep the millions of comparisons
+// below fast.
 struct Decomposed {
     bool negative = false;
-    std::string digits;
+    char digits[32] = {};
+    int count = 0;
     int exponent = 0;
-    bool operator==(const Decomposed&) const = default;
+    bool operator==(const Decomposed& o) const {
+        return negative == o.negative && count == o.count && exponent == o.exponent &&
+               std::memcmp(digits, o.digits, static_cast<size_t>(count)) == 0;
+    }
 };
 
-void PrintTo(const Decomposed& d, std::ostream* os) {
-    *os << (d.negative ? "-" : "+") << "0." << d.digits << "E" << (d.exponent + 1);
+void DropTrailingZeros(Decomposed& d) {
+    while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
 }
 
 // Reads the C library's "%.*e" output ("-d.ddde+XX").
@@ -128,16 +132,18 @@ Decomposed FromScientific(const char* text) {
         ++p;
     }
     for (; *p != 'e'; ++p) {
-        if (*p != '.') d.digits += *p;
+        if (*p != '.') d.digits[d.count++] = *p;
     }
     d.exponent = std::atoi(p + 1);
-    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    DropTrailingZeros(d);
     return d;
 }
 
-// Reads a text of the general number format, plain or with E, checking its shape on the way:
-// no leading zero but the one before a point, no trailing zero after a point, no lone point.
-Decomposed FromGeneral(const std::string& text, bool& plain) {
+// Reads a text of the general number format, plain or with E; `shape` receives what is wrong
+// with its form (a leading zero other than the one before a point, a trailing zero after a
+// point, a lone point, a mantissa of more than one whole digit, an exponent without sign or
+// with a leading zero), empty when nothing is.
+Decomposed FromGeneral(const std::string& text, bool& plain, std::string& shape) {
     Decomposed d;
     size_t i = 0;
     if (text[i] == '-') {
@@ -146,32 +152,33 @@ Decomposed FromGeneral(const std::string& text, bool& plain) {
     }
     const size_t e = text.find('E');
     plain = e == std::string::npos;
-    const std::string mantissa = text.substr(i, plain ? std::string::npos : e - i);
-    const size_t point = mantissa.find('.');
-    EXPECT_NE(mantissa.back(), '.') << text;
-    if (point != std::string::npos) {
-        EXPECT_NE(mantissa.back(), '0') << text;
+    const size_t end = plain ? text.size() : e;
+    int intLength = 0;
+    bool seenPoint = false;
+    int leadingZeros = 0;
+    for (size_t j = i; j < end; ++j) {
+        const char c = text[j];
+        if (c == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (!seenPoint) ++intLength;
+        if (d.count == 0 && c == '0') {
+            ++leadingZeros;
+        } else {
+            d.digits[d.count++] = c;
+        }
     }
-    const size_t intLength = point == std::string::npos ? mantissa.size() : point;
-    if (intLength > 1) {
-        EXPECT_NE(mantissa[0], '0') << text;
-    }
+    if (text[end - 1] == '.') shape = "trailing point";
+    if (seenPoint && text[end - 1] == '0') shape = "trailing zero";
+    if (intLength > 1 && text[i] == '0') shape = "leading zero";
+    if (!plain && intLength != 1) shape = "mantissa not d.ddd";
+    d.exponent = intLength - 1 - leadingZeros;
+    DropTrailingZeros(d);
     if (!plain) {
-        EXPECT_EQ(intLength, 1u) << text;
-    }
-    std::string all;
-    for (char c : mantissa) {
-        if (c != '.') all += c;
-    }
-    const size_t firstNonZero = all.find_first_not_of('0');
-    d.digits = all.substr(firstNonZero);
-    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-    d.exponent = static_cast<int>(intLength) - 1 - static_cast<int>(firstNonZero);
-    if (!plain) {
-        const std::string exponentText = text.substr(e + 1);
-        EXPECT_TRUE(exponentText[0] == '+' || exponentText[0] == '-') << text;
-        EXPECT_NE(exponentText[1], '0') << text;
-        d.exponent += std::atoi(exponentText.c_str());
+        const char sign = text[e + 1];
+        if ((sign != '+' && sign != '-') || text[e + 2] == '0') shape = "exponent form";
+        d.exponent += std::atoi(text.c_str() + e + 1);
     }
     return d;
 }
@@ -184,10 +191,12 @@ void CheckAgainstReference(double v, int digits, std::string& text) {
     char ref[64];
     std::snprintf(ref, sizeof ref, "%.*e", digits - 1, v);
     bool plain = false;
-    const Decomposed mine = FromGeneral(text, plain);
+    std::string shape;
+    const Decomposed mine = FromGeneral(text, plain, shape);
     const Decomposed theirs = FromScientific(ref);
-    ASSERT_EQ(mine, theirs) << "reference " << ref << ", formatted as " << text;
-    ASSERT_EQ(plain, theirs.exponent >= -5 && theirs.exponent < 15) << text;
+    if (!(mine == theirs)) FAIL() << "reference " << ref << ", formatted as " << text;
+    if (!shape.empty()) FAIL() << shape << ": " << text;
+    if (plain != (theirs.exponent >= -5 && theirs.exponent < 15)) FAIL() << "notation: " << text;
 }
 
 TEST(FloatText, AgreesWithCorrectlyRoundedReferenceOnRandomValues) {
@@ -197,7 +206,7 @@ TEST(FloatText, AgreesWithCorrectlyRoundedReferenceOnRandomValues) {
     std::string text;
     text.reserve(64);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1000000; ++i) {
+    for (int i = 0; i < 2000000; ++i) {
         // Random bit patterns cover every binade; decimal-looking values cover short texts
         // and values near the plain/exponent borders.
         double v = 0;
