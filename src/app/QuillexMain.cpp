@@ -1,6 +1,7 @@
 #include "app/Quillex.h"
 
 #include "app/CmdLineHelper.h"
+#include "app/Converter.h"
 #include "app/Options.h"
 
 namespace qz {
@@ -13,6 +14,10 @@ int QuillexMain() {
     }
     TConversionSettings settings;
     for (int i = 1; i <= count; ++i) ApplyOption(ParameterAt(i), settings);
+
+    TA glue;
+    glue.FilterText = settings.FilterText;
+    ConvertTable(glue, ParameterAt(1), ParameterAt(2), settings);
     return 0;
 }
 

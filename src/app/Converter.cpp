@@ -1,0 +1,209 @@
+#include "app/Converter.h"
+
+#include <vector>
+
+#include "adt/AdtMemo.h"
+#include "adt/QzADT.h"
+#include "app/OutputBuffer.h"
+#include "app/TextLine.h"
+#include "expr/QziValues.h"
+#include "platform/Console.h"
+#include "platform/Convert.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+
+namespace qz {
+
+TA::TA() = default;
+TA::~TA() = default;
+
+void TA::HandleCellValue(TCustomSpreadSheetFile&, int32_t, int64_t, int32_t column, int32_t formatIndex,
+                         const Variant& value, TAlignment alignment, TQziCellType) {
+    if (!RowBuffer || column < 0) return;
+    auto& cells = RowBuffer->Cells;
+    if (cells.size() <= static_cast<size_t>(column)) cells.resize(static_cast<size_t>(column) + 1);
+    auto& cell = cells[static_cast<size_t>(column)];
+    if (!cell) cell = std::make_unique<TQziCell>();
+    cell->Value = value;
+    cell->Alignment = alignment;
+    cell->FormatIndex = formatIndex;
+}
+
+Variant TA::GetFieldValue(int32_t index) const {
+    const TQziCell* cell = RowBuffer ? CellAt(RowBuffer->Cells, index) : nullptr;
+    if (!cell) return Variant::Null();
+    if (cell->Value.Type() == varBoolean) return Variant::String(cell->Value.BooleanValue() ? "1" : "0");
+    return cell->Value;
+}
+
+namespace {
+
+// Decodes every field of the current record into the row buffer, one cell per field; a field
+// without a value (a memo field of length 0) keeps a Null cell. Does what the reader's cell
+// events and HandleCellValue do, without an event call per field.
+void FillRowBuffer(TADT& reader, TSpreadSheetRow& row) {
+    const int32_t fields = reader.FieldCount();
+    auto& cells = row.Cells;
+    if (cells.size() < static_cast<size_t>(fields)) cells.resize(static_cast<size_t>(fields));
+    TAlignment alignment = taLeftJustify;
+    TQziCellType cellType = ictUnknown;
+    for (int32_t i = 0; i < fields; ++i) {
+        auto& cell = cells[static_cast<size_t>(i)];
+        if (!cell) cell = std::make_unique<TQziCell>();
+        if (reader.DecodeField(i, cell->Value, alignment, cellType)) {
+            cell->Alignment = alignment;
+            cell->FormatIndex = 0;
+        } else {
+            cell->Value.SetNull();
+            cell->Alignment = taLeftJustify;
+            cell->FormatIndex = -1;
+        }
+    }
+}
+
+// Refuses a target that is the source table or its memo file (hard links included), before
+// the target is created or emptied.
+void CheckTargetIsNotSource(const std::string& source, const std::string& target) {
+    if (!FileExists(target)) return;
+    const std::string memo = FindMemoFile(source);
+    if (SameFile(source, target) || (!memo.empty() && SameFile(memo, target))) {
+        throw Exception(msg::kTargetIsSource);
+    }
+}
+
+struct FieldColumn {
+    int32_t index;
+    int type;
+    std::string name;
+};
+
+// Appends one line of the selected fields: each text is separated by the delimiter (none when
+// it is the NUL marker), and qualified when a qualifier is set and the text is not empty.
+class LineAssembler {
+public:
+    explicit LineAssembler(const TConversionSettings& settings)
+        : delimiter_(settings.Delimiter == kNulMarker ? std::string() : settings.Delimiter),
+          qualifier_(settings.Qualifier),
+          quoted_(settings.Qualifier != kNulMarker),
+          separator_(settings.RecordSeparator) {}
+
+    void Begin(std::string& line) {
+        line_ = &line;
+        first_ = true;
+    }
+    // Starts a field; returns where its text begins.
+    size_t BeginField() {
+        if (!first_) line_->append(delimiter_);
+        first_ = false;
+        return line_->size();
+    }
+    // Qualifies the field text appended since BeginField.
+    void EndField(size_t start) {
+        if (!quoted_ || line_->size() == start) return;
+        scratch_.assign(*line_, start, std::string::npos);
+        line_->resize(start);
+        AppendQuoted(*line_, scratch_, qualifier_);
+    }
+    void AppendField(std::string_view text) {
+        const size_t start = BeginField();
+        line_->append(text);
+        EndField(start);
+    }
+    void End() { line_->append(separator_); }
+
+private:
+    std::string delimiter_;
+    std::string qualifier_;
+    bool quoted_;
+    std::string separator_;
+    std::string* line_ = nullptr;
+    bool first_ = true;
+    std::string scratch_;
+};
+
+}  // namespace
+
+void ConvertTable(TA& glue, const std::string& source, const std::string& target,
+                  const TConversionSettings& settings) {
+    if (!FileExists(source)) {
+        WriteConsoleLine(msg::kSourceNotFound);
+        return;
+    }
+    // Freed in reverse order of declaration: target, source, reader, row buffer.
+    auto rowBuffer = std::make_unique<TSpreadSheetRow>();
+    auto reader = std::make_unique<TADT>();
+    glue.RowBuffer = rowBuffer.get();
+    glue.Reader = reader.get();
+    struct Detach {
+        TA& glue;
+        ~Detach() {
+            glue.Reader = nullptr;
+            glue.RowBuffer = nullptr;
+        }
+    } detach{glue};
+
+    std::unique_ptr<TFileStream> sourceStream = TFileStream::OpenRead(source);
+    CheckTargetIsNotSource(source, target);
+    std::unique_ptr<TFileStream> targetStream = TFileStream::Create(target);
+    TOutputBuffer output(*targetStream);
+
+    try {
+        sourceStream->SetPosition(0);
+        reader->LoadOnDemand = true;
+        reader->FileName = source;
+        reader->LoadRowStatutes = TQziRowStatuses{rsNormal};
+        reader->LoadFromStream(*sourceStream);
+
+        std::vector<FieldColumn> columns;
+        for (int32_t i = 0; i < reader->FieldCount(); ++i) {
+            std::string name = reader->FieldName(i);
+            if (FieldSelected(settings.FieldList, name)) {
+                columns.push_back({i, static_cast<int>(reader->FieldType(i)), std::move(name)});
+            }
+        }
+
+        LineAssembler assembler(settings);
+        std::string& line = output.Buffer();
+        if (settings.HeaderLine) {
+            assembler.Begin(line);
+            for (const auto& c : columns) assembler.AppendField(c.name);
+            assembler.End();
+            output.LineDone();
+        }
+        if (settings.TypeLine) {
+            assembler.Begin(line);
+            for (const auto& c : columns) {
+                const char letter = TypeLetter(c.type);
+                assembler.AppendField(std::string_view(&letter, 1));
+            }
+            assembler.End();
+            output.LineDone();
+        }
+
+        const bool filtered = !glue.FilterText.empty();
+        const int64_t records = reader->RecordCount();
+        for (int64_t r = 0; r < records; ++r) {
+            if (!reader->RecordInFile(r)) break;
+            if (reader->LoadRecord(r) != TAdtRecordState::Delivered) continue;
+            FillRowBuffer(*reader, *rowBuffer);
+            if (filtered && !glue.FilterHolds(glue.FilterText)) continue;
+
+            assembler.Begin(line);
+            for (const auto& c : columns) {
+                const size_t start = assembler.BeginField();
+                const TQziCell* cell = rowBuffer->Cells[static_cast<size_t>(c.index)].get();
+                if (!AppendFieldText(line, cell->Value, c.type)) line.append("#error#");
+                assembler.EndField(start);
+            }
+            assembler.End();
+            output.LineDone();
+        }
+        output.Flush();
+    } catch (...) {
+        output.FlushAfterError();
+        throw;
+    }
+}
+
+}  // namespace qz

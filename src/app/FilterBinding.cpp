@@ -1,0 +1,119 @@
+// The filter's names bound to the current record.
+#include <array>
+
+#include "adt/QzADT.h"
+#include "app/Converter.h"
+#include "expr/QziValues.h"
+#include "platform/Convert.h"
+#include "platform/Text.h"
+
+namespace qz {
+
+namespace {
+
+// What a name of the filter was found to stand for, kept in its node's binding slot so that
+// the names are compared with the fields once, not for every record. Field indexes are 0 or
+// more.
+constexpr int32_t kBoundToNoField = -2;
+
+// A value as text for the handler: empty for Null, otherwise the standard conversion.
+std::string HandlerText(const Variant& v) {
+    if (v.IsNull()) return {};
+    if (v.Type() == varString) return v.StringValue();
+    return VarToText(v);
+}
+
+}  // namespace
+
+bool StripEnclosing(char opening, char closing, std::string& text) {
+    if (text.empty() || text.front() != opening || text.back() != closing) return false;
+    if (text.size() == 1) {
+        text.clear();
+    } else {
+        text.erase(text.size() - 1, 1);
+        text.erase(0, 1);
+    }
+    return true;
+}
+
+void NextListItem(char separator, std::string& list, std::string& item) {
+    const size_t at = list.find(separator);
+    if (at == std::string::npos) {
+        item = std::move(list);
+        list.clear();
+    } else {
+        item.assign(list, 0, at);
+        list.erase(0, at + 1);
+    }
+    item.resize(TrimControlRight(item).size());
+}
+
+bool TA::FilterHolds(const std::string& text) { return ToBoolean(EvaluateFilter(text)); }
+
+Variant TA::EvaluateFilter(const std::string& text) {
+    if (!filter_ || filter_->Text() != text) {
+        filter_ = std::make_unique<TQziParser>();
+        filter_->OnEvaluate = [this](TQziParser& sender, std::string_view eval, const TArgumentSlots& args,
+                                     int argCount, bool isChild, Variant& value, bool& done) {
+            HandleEvaluate(sender, eval, args, argCount, isChild, value, done);
+        };
+        filter_->SetText(text);
+    }
+    Variant value;
+    filter_->EvaluateCompiled(value);
+    return value;
+}
+
+int32_t TA::FieldIndexOf(const std::string& upperName) const {
+    if (!Reader) return -1;
+    for (int32_t i = 0; i < Reader->FieldCount(); ++i) {
+        if (AsciiUpperCase(Reader->FieldName(i)) == upperName) return i;
+    }
+    return -1;
+}
+
+void TA::HandleEvaluate(TQziParser& sender, std::string_view, const TArgumentSlots& args, int argCount, bool,
+                        Variant& value, bool& done) {
+    done = (argCount == 0);
+    if (value.IsText()) {
+        std::string name = HandlerText(value);
+        if (!name.empty()) {
+            StripEnclosing('[', ']', name);
+            const bool quoted = StripEnclosing('"', '"', name);
+            value.SetString(name);
+            if (quoted) return;  // a double-quoted text stands for itself
+        }
+    }
+
+    int32_t& binding = sender.NameBinding();
+    if (binding == kNameUnbound) {
+        const int32_t field = FieldIndexOf(AsciiUpperCase(HandlerText(value)));
+        binding = field >= 0 ? field : kBoundToNoField;
+    }
+    if (binding >= 0) {
+        done = true;
+        value = GetFieldValue(binding);
+        return;
+    }
+
+    if (argCount >= 3 && AsciiUpperCase(HandlerText(value)) == "SUBSTITUTE") {
+        value.SetNull();
+        std::string firstList = HandlerText(args[1]);
+        if (!firstList.empty()) {
+            std::string secondList = HandlerText(args[2]);
+            const std::string wanted = HandlerText(args[0]);
+            std::string first, second;
+            while (!firstList.empty()) {
+                NextListItem(';', firstList, first);
+                NextListItem(';', secondList, second);
+                if (first == wanted) {
+                    value.SetString(second);
+                    break;
+                }
+            }
+        }
+    }
+    if (HandlerText(value).empty()) value.SetNull();
+}
+
+}  // namespace qz
