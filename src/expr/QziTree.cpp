@@ -1,0 +1,240 @@
+// Evaluating an expression tree. A number leaf is a Double, a name is a built-in function or a
+// name the tree's owner resolves, an operator applies one row of Operators to its operands.
+// Evaluation is eager and left to right (AND and OR evaluate both operands); built-in
+// functions evaluate only the arguments they read.
+#include <cmath>
+#include <string>
+
+#include "expr/QziDeepStack.h"
+#include "expr/QziNumeric.h"
+#include "expr/QziParseError.h"
+#include "expr/QziTree.h"
+#include "expr/QziValues.h"
+#include "platform/Convert.h"
+#include "platform/Errors.h"
+
+namespace qz {
+namespace {
+
+// Rows of Operators.
+enum TOperatorRank : int8_t {
+    orUnlisted = 0,
+    orAdd = 1,
+    orSubtract,
+    orMultiply,
+    orDivide,
+    orPower,
+    orFactorial,
+    orEqual,
+    orLess,
+    orGreater,
+    orLessEqual,
+    orGreaterEqual,
+    orNotEqual,
+    orNotEqual2,
+    orAnd,
+    orOr,
+    orNot,
+};
+
+const TArgumentSlots& EmptySlots() {
+    static const TArgumentSlots slots{};
+    return slots;
+}
+
+// The operand of "!": the value as a real, rounded to an integer with ties to even; values
+// beyond the 32-bit range stay beyond it (and so fail like any too large or negative operand).
+int32_t FactorialOperand(const Variant& a) {
+    const double x = RoundHalfEven(ToReal(NumericOperand(a)));
+    if (std::isnan(x)) throw EInvalidOp(msg::kInvalidFloatOperation);
+    if (x > 2147483647.0) return 2147483647;
+    if (x < -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(x);
+}
+
+bool HoldsComparison(TOperatorRank op, TCompareResult c) {
+    switch (op) {
+        case orEqual: return c == TCompareResult::Equal;
+        case orLess: return c == TCompareResult::Less;
+        case orGreater: return c == TCompareResult::Greater;
+        case orLessEqual: return c != TCompareResult::Greater;
+        case orGreaterEqual: return c != TCompareResult::Less;
+        default: return c != TCompareResult::Equal;  // "<>" and "!="
+    }
+}
+
+}  // namespace
+
+// The arguments of a built-in call, evaluated only when the built-in reads them.
+class TNodeArgs final : public TCallArgs {
+public:
+    explicit TNodeArgs(TExpNode& call) : call_(call) {}
+    int Count() const override { return call_.ChildCount(); }
+    Variant Arg(int index) override {
+        if (index < 0 || index >= Count()) ThrowListIndex(index);
+        Variant v;
+        call_.children_[static_cast<size_t>(index)]->Calculate(v);
+        return v;
+    }
+
+private:
+    TExpNode& call_;
+};
+
+TExpNode::~TExpNode() {
+    // Children are freed from a list of pending nodes, not by recursion, so that a tree of
+    // any depth is freed on any stack.
+    if (children_.empty()) return;
+    std::vector<std::unique_ptr<TExpNode>> pending = std::move(children_);
+    children_.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<TExpNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (std::unique_ptr<TExpNode>& child : node->children_) pending.push_back(std::move(child));
+        node->children_.clear();
+    }
+}
+
+int TExpNode::TokenCount() const {
+    if (!built_) return static_cast<int>(unbuiltTokens_.size());
+    return token_ != nullptr ? 1 : 0;
+}
+
+const TExpToken* TExpNode::GetToken(int index) const {
+    if (index < 0 || index >= TokenCount()) ThrowListIndex(index);
+    if (!built_) return unbuiltTokens_[static_cast<size_t>(index)];
+    return token_;
+}
+
+TExpNode& TExpNode::GetChild(int index) const {
+    if (index < 0 || index >= ChildCount()) ThrowListIndex(index);
+    return *children_[static_cast<size_t>(index)];
+}
+
+void TExpNode::Calculate(Variant& value) {
+    const TStackLevel level;
+    if (level.Taken())
+        CalculateHere(value);
+    else
+        RunOnDeepStack([this, &value] { Calculate(value); });
+}
+
+void TExpNode::CalculateHere(Variant& value) {
+    switch (shape_) {
+        case TShape::Empty:
+            value.SetNull();
+            return;
+        case TShape::Text:
+            value.SetString(token_->Text);
+            return;
+        case TShape::Number:
+            if (numberOverflows_) throw EOverflow(msg::kFloatOverflow);
+            value.SetDouble(number_);
+            return;
+        case TShape::Builtin: {
+            TNodeArgs args(*this);
+            value = builtin_(args);
+            return;
+        }
+        case TShape::Name:
+        case TShape::Call:
+            EvaluateName(value);
+            return;
+        case TShape::Operator:
+            CalculateOperator(value);
+            return;
+    }
+}
+
+void TExpNode::EvaluateName(Variant& value) {
+    value.SetString(nameText_);
+    if (children_.empty()) {
+        if (owner_ != nullptr) owner_->ResolveNode(*this, EmptySlots(), value);
+        return;
+    }
+    // The node's own slots keep their text buffers from one evaluation to the next; a nested
+    // evaluation of the same node (only a handler could cause one) uses slots of its own.
+    TArgumentSlots local;
+    TArgumentSlots* slots = &local;
+    struct TRelease {
+        bool* busy = nullptr;
+        ~TRelease() {
+            if (busy != nullptr) *busy = false;
+        }
+    } release;
+    if (slots_ != nullptr && !slotsBusy_) {
+        slots = slots_.get();
+        slotsBusy_ = true;
+        release.busy = &slotsBusy_;
+    }
+    // Arguments past the eleventh have no slot: they are neither evaluated nor passed.
+    const size_t used = std::min(children_.size(), slots->size());
+    for (size_t i = 0; i < used; ++i) children_[i]->Calculate((*slots)[i]);
+    for (size_t i = used; i < slots->size(); ++i) (*slots)[i].Clear();
+    if (owner_ != nullptr) owner_->ResolveNode(*this, *slots, value);
+}
+
+void TExpNode::CalculateOperator(Variant& value) {
+    const int arity = operator_ > 0 ? OperatorArity[static_cast<size_t>(operator_ - 1)] : 0;
+    if (arity != ChildCount()) throw EQziParseException(msg::kSyntaxTreeFault);
+    const auto op = static_cast<TOperatorRank>(operator_);
+    if (op == orUnlisted) {
+        // An unlisted operator standing alone is only its text.
+        value.SetString(token_->Text);
+        return;
+    }
+
+    Variant a;
+    children_[0]->Calculate(a);
+    if (op == orNot) {
+        value = Not(a);
+        return;
+    }
+    if (op == orFactorial) {
+        value = Factorial(FactorialOperand(a));
+        return;
+    }
+    Variant b;
+    children_[1]->Calculate(b);
+    switch (op) {
+        case orAdd:
+            if (a.IsText() != b.IsText()) {
+                std::string joined = ValueText(a);
+                joined += ValueText(b);
+                value.SetString(joined);
+            } else {
+                value = Add(a, b);
+            }
+            return;
+        case orSubtract:
+        case orMultiply:
+        case orDivide:
+        case orPower: {
+            // The operands are coerced left first, so that the left one's fault is reported.
+            const Variant left = NumericOperand(a);
+            const Variant right = NumericOperand(b);
+            if (op == orSubtract)
+                value = Subtract(left, right);
+            else if (op == orMultiply)
+                value = Multiply(left, right);
+            else if (op == orDivide)
+                value = Divide(left, right);
+            else {
+                const double base = ToReal(left);
+                value = CheckedDouble(Power(base, ToReal(right)));
+            }
+            return;
+        }
+        case orAnd:
+            value = And(a, b);
+            return;
+        case orOr:
+            value = Or(a, b);
+            return;
+        default:
+            value.SetBoolean(HoldsComparison(op, Compare(a, b)));
+            return;
+    }
+}
+
+}  // namespace qz

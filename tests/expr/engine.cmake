@@ -1,0 +1,6 @@
+# The lexer, the expression tree, evaluation and the evaluator component.
+qz_add_test(expr_engine_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/LexerTest.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/TreeTest.cpp
+)
+target_link_libraries(expr_engine_tests PRIVATE qz_expr)
