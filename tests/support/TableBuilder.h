@@ -98,7 +98,7 @@ std::string Le16(uint16_t v);
 struct RecordSpec {
     std::vector<Cell> values;
     bool deleted = false;          // linked into the deleted-record chain
-    std::vector<Patch> patches;    // record bytes, applied last
+    std::vector<Patch> patches = {};  // record bytes, applied last
 };
 
 enum class MemoMode { Auto, Always, Never };
