@@ -9,6 +9,7 @@
 #include "expr/QziLexer.h"
 #include "expr/QziPars.h"
 #include "expr/QziTree.h"
+#include "platform/Errors.h"
 #include "platform/Variant.h"
 
 namespace qz::test {
@@ -88,6 +89,8 @@ template <class F>
 std::string ErrorOf(F&& f) {
     try {
         f();
+    } catch (const Exception& e) {
+        return e.Message();  // the whole message, also when it holds a NUL character
     } catch (const std::exception& e) {
         return e.what();
     }
