@@ -64,7 +64,9 @@ bool Variant::operator==(const Variant& other) const {
 
 namespace {
 
-std::string ExactDouble(double x) {
+// The shortest text that reads back as the same number.
+template <typename Float>
+std::string ShortestText(Float x) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, x);
     return std::string(buf, r.ptr);
@@ -99,9 +101,10 @@ std::string DebugString(const Variant& v) {
         case varInteger: return "Integer(" + std::to_string(v.Int64Value()) + ")";
         case varByte: return "Byte(" + std::to_string(v.Int64Value()) + ")";
         case varInt64: return "Int64(" + std::to_string(v.Int64Value()) + ")";
-        case varSingle: return "Single(" + ExactDouble(v.DoubleValue()) + ")";
-        case varDouble: return "Double(" + ExactDouble(v.DoubleValue()) + ")";
-        case varDate: return "Date(" + ExactDouble(v.DoubleValue()) + ")";
+        case varSingle:
+            return "Single(" + ShortestText(static_cast<float>(v.DoubleValue())) + ")";
+        case varDouble: return "Double(" + ShortestText(v.DoubleValue()) + ")";
+        case varDate: return "Date(" + ShortestText(v.DoubleValue()) + ")";
         case varCurrency: return "Currency(" + std::to_string(v.CurrencyUnits()) + "/10000)";
         case varBoolean: return v.BooleanValue() ? "Boolean(True)" : "Boolean(False)";
         case varString: return "String(" + Quoted(v.StringValue()) + ")";

@@ -141,6 +141,8 @@ TEST(Variant, DebugStrings) {
     EXPECT_EQ(DebugString(Variant::Smallint(-5)), "Smallint(-5)");
     EXPECT_EQ(DebugString(Variant::Int64(1LL << 40)), "Int64(1099511627776)");
     EXPECT_EQ(DebugString(Variant::Double(0.1)), "Double(0.1)");
+    EXPECT_EQ(DebugString(Variant::Double(0.1 + 0.2)), "Double(0.30000000000000004)");
+    EXPECT_EQ(DebugString(Variant::Single(0.1f)), "Single(0.1)");
     EXPECT_EQ(DebugString(Variant::Date(45291.5)), "Date(45291.5)");
     EXPECT_EQ(DebugString(Variant::Currency(12345)), "Currency(12345/10000)");
     EXPECT_EQ(DebugString(Variant::Boolean(false)), "Boolean(False)");
