@@ -11,7 +11,7 @@
 #include "TableBuilder.h"
 
 using namespace qz;
-using namespace qz::testing;
+using namespace qz::tablebuilder;
 
 namespace {
 

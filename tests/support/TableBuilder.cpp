@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace qz::testing {
+namespace qz::tablebuilder {
 
 namespace {
 
@@ -484,4 +484,4 @@ void WriteTable(const std::string& adtPath, std::vector<FieldSpec> fields,
     writer.Finish();
 }
 
-}  // namespace qz::testing
+}  // namespace qz::tablebuilder

@@ -20,7 +20,7 @@
 
 #include "adt/AdtFormat.h"
 
-namespace qz::testing {
+namespace qz::tablebuilder {
 
 // Julian day number of a proleptic Gregorian date (2000-01-01 is 2451545).
 int32_t JulianDay(int year, int month, int day);
@@ -104,19 +104,19 @@ struct RecordSpec {
 enum class MemoMode { Auto, Always, Never };
 
 struct TableOptions {
-    std::string password;          // the password area's text (at most 20 bytes)
+    std::string password{};        // the password area's text (at most 20 bytes)
     uint32_t memoBlockSize = 8;
     // Auto: a memo file is written when a field is of a memo type.
     MemoMode memo = MemoMode::Auto;
     // The memo file's path; empty: the table's path with the extension ".adm".
-    std::string memoPath;
+    std::string memoPath{};
     // Zero bytes between the descriptors and the first record (DataStart moves with them).
     uint32_t gapBeforeData = 0;
     // Header values written instead of the true ones (the records stay where they are).
-    std::optional<uint32_t> recordCount, dataStart, recordLength, firstDeleted;
-    std::optional<uint16_t> fieldCount;
+    std::optional<uint32_t> recordCount{}, dataStart{}, recordLength{}, firstDeleted{};
+    std::optional<uint16_t> fieldCount{};
     // Table-file bytes written last (header, descriptors, anything).
-    std::vector<Patch> patches;
+    std::vector<Patch> patches{};
 };
 
 // A table held in memory.
@@ -179,4 +179,4 @@ TableImage BuildTable(std::vector<FieldSpec> fields, const std::vector<RecordSpe
 void WriteTable(const std::string& adtPath, std::vector<FieldSpec> fields,
                 const std::vector<RecordSpec>& records, TableOptions options = {});
 
-}  // namespace qz::testing
+}  // namespace qz::tablebuilder
