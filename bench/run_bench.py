@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Times QUILLEX on the benchmark table against copying the table's files.
+
+In one run: builds a release binary, writes the benchmark table (once per record count), warms
+the page cache, then times, interleaved over several repetitions,
+  copy     cp --reflink=never of the .adt and the .adm file (the I/O floor),
+  plain    quillex table out.txt /h,
+  filter   quillex table out.txt /h "/where=(CITY=Paris)AND(PRICE>5000)AND(QTY<30000)",
+and prints medians and ratios. With --memory it also converts a table four times larger and
+compares the peak resident memory of both conversions.
+
+    python3 bench/run_bench.py [--records 1000000] [--reps 5] [--memory] [--extra '/utf8']
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FILTER = "/where=(CITY=Paris)AND(PRICE>5000)AND(QTY<30000)"
+
+
+def run(cmd, **kw):
+    subprocess.run(cmd, check=True, **kw)
+
+
+def timed(cmd):
+    """Runs cmd; returns (wall seconds, peak resident KiB)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"command failed: {' '.join(cmd)}")
+    return elapsed, usage.ru_maxrss
+
+
+def build(build_dir):
+    run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release", "-DQZ_BUILD_BENCH=ON"],
+        stdout=subprocess.DEVNULL)
+    run(["cmake", "--build", build_dir, "-j2", "--target", "quillex", "qz_benchtable"], stdout=subprocess.DEVNULL)
+    return os.path.join(build_dir, "src/app/quillex"), os.path.join(build_dir, "bench/qz_benchtable")
+
+
+def table(generator, work, records):
+    path = os.path.join(work, f"bench{records}.adt")
+    if not os.path.exists(path) or not os.path.exists(path[:-4] + ".adm"):
+        print(f"writing {records} records to {path} ...", flush=True)
+        run([generator, path, str(records)])
+    return path
+
+
+def warm(paths):
+    for p in paths:
+        with open(p, "rb") as f:
+            while f.read(1 << 24):
+                pass
+
+
+def remove(*paths):
+    for p in paths:
+        if os.path.exists(p):
+            os.remove(p)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--records", type=int, default=1_000_000)
+    ap.add_argument("--reps", type=int, default=5)
+    ap.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
+    ap.add_argument("--work", default=os.path.join(ROOT, "build-bench", "work"))
+    ap.add_argument("--memory", action="store_true", help="also compare peak memory with a 4x table")
+    ap.add_argument("--extra", action="append", default=[], help="an option added to the timed conversions")
+    args = ap.parse_args()
+
+    quillex, generator = build(args.build)
+    os.makedirs(args.work, exist_ok=True)
+    adt = table(generator, args.work, args.records)
+    adm = adt[:-4] + ".adm"
+    copy_adt, copy_adm = os.path.join(args.work, "copy.adt"), os.path.join(args.work, "copy.adm")
+    out = os.path.join(args.work, "out.txt")
+    size = os.path.getsize(adt) + os.path.getsize(adm)
+    print(f"table: {args.records} records, {size / 1e6:.1f} MB (.adt + .adm)")
+    warm([adt, adm])
+
+    plain_cmd = [quillex, adt, out, "/h"] + args.extra
+    filter_cmd = plain_cmd + [FILTER]
+    times = {"copy": [], "plain": [], "filter": []}
+    memory = {"plain": 0, "filter": 0}
+    timed(plain_cmd)  # warm-up
+    for _ in range(args.reps):
+        remove(copy_adt, copy_adm)
+        t1, _ = timed(["cp", "--reflink=never", adt, copy_adt])
+        t2, _ = timed(["cp", "--reflink=never", adm, copy_adm])
+        times["copy"].append(t1 + t2)
+        for name, cmd in (("plain", plain_cmd), ("filter", filter_cmd)):
+            remove(out)
+            t, rss = timed(cmd)
+            times[name].append(t)
+            memory[name] = max(memory[name], rss)
+    remove(copy_adt, copy_adm, out)
+
+    med = {k: statistics.median(v) for k, v in times.items()}
+    for k in ("copy", "plain", "filter"):
+        print(f"{k:7s} median {med[k]:.3f} s   (min {min(times[k]):.3f}, max {max(times[k]):.3f})")
+    print(f"plain:  {args.records / med['plain'] / 1e6:.2f} M records/s, peak memory {memory['plain'] / 1024:.1f} MiB")
+    print(f"ratio plain / copy   = {med['plain'] / med['copy']:.2f}   (target: at most 10)")
+    print(f"ratio filter / plain = {med['filter'] / med['plain']:.2f}   (target: at most 0.6)")
+
+    if args.memory:
+        big = table(generator, args.work, args.records * 4)
+        remove(out)
+        _, rss_small = timed(plain_cmd)
+        remove(out)
+        _, rss_big = timed([quillex, big, out, "/h"] + args.extra + [FILTER])
+        remove(out)
+        _, rss_big_plain = timed([quillex, big, out, "/h"] + args.extra)
+        remove(out)
+        rss_big = max(rss_big, rss_big_plain)
+        print(f"peak memory: {rss_small / 1024:.1f} MiB at {args.records} records, "
+              f"{rss_big / 1024:.1f} MiB at {args.records * 4} records, "
+              f"difference {(rss_big - rss_small) / 1024:.2f} MiB (target: within 1 MiB, below 32 MiB)")
+
+
+if __name__ == "__main__":
+    main()
