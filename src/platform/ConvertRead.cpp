@@ -17,13 +17,32 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Blanks are the codes 1 to 32; a NUL byte is not one.
+bool IsBlank(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= 32;
+}
+
+std::string_view TrimBlanksLeft(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    return s.substr(i);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    s = TrimBlanksLeft(s);
+    size_t n = s.size();
+    while (n > 0 && IsBlank(s[n - 1])) --n;
+    return s.substr(0, n);
+}
+
 // A number text in the form
 //   [sign] digits-with-separators [decimal [digits]] [(E|e) [sign] digits]
 // with at least one mantissa digit; blanks (codes 1 to 32) around are allowed, and thousands
 // separators only between two digits of the integer part. The number is copied without the
 // separators into a compact form that std::from_chars reads exactly.
 bool ReadNumber(std::string_view text, bool allowThousands, double& out) {
-    std::string_view s = TrimControl(text);
+    std::string_view s = TrimBlanks(text);
     if (s.empty()) return false;
     const LocaleProfile& locale = Locale();
 
@@ -225,7 +244,7 @@ bool TextToInteger(std::string_view text, int32_t& out) {
 }
 
 bool TextToBoolean(std::string_view text, bool& out) {
-    const std::string_view s = TrimControl(text);
+    const std::string_view s = TrimBlanks(text);
     if (AsciiSameText(s, "True")) {
         out = true;
         return true;
@@ -241,7 +260,7 @@ bool TextToBoolean(std::string_view text, bool& out) {
 }
 
 bool TextToDateTime(std::string_view text, double& out) {
-    const std::string_view s = TrimControl(text);
+    const std::string_view s = TrimBlanks(text);
     size_t i = 0;
     int64_t day = 0;
     int32_t ms = 0;
@@ -263,7 +282,7 @@ bool TextToDateTime(std::string_view text, double& out) {
 }
 
 bool StrToDateOnly(std::string_view text, double& out) {
-    const std::string_view s = TrimControl(text);
+    const std::string_view s = TrimBlanks(text);
     size_t i = 0;
     int64_t day = 0;
     if (!ReadDate(s, i, day) || i != s.size()) return false;
@@ -272,7 +291,7 @@ bool StrToDateOnly(std::string_view text, double& out) {
 }
 
 bool StrToIntStrict(std::string_view text, int32_t& out) {
-    std::string_view s = TrimControlLeft(text);
+    std::string_view s = TrimBlanksLeft(text);
     if (s.empty()) return false;
     size_t i = 0;
     if (s[0] == '$') {

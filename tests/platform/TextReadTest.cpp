@@ -110,6 +110,20 @@ TEST(NumberReading, StrictFormHasNoThousandsSeparators) {
     EXPECT_FALSE(StrToFloatStrict("1e", out));
 }
 
+TEST(NumberReading, BlanksAreCodesOneToThirtyTwo) {
+    double out = 0;
+    EXPECT_TRUE(TextToDouble("\x01\x1F 5 \x01", out));
+    EXPECT_EQ(out, 5.0);
+    EXPECT_FALSE(TextToDouble(std::string_view("5\0", 2), out));
+    EXPECT_FALSE(TextToDouble(std::string_view("\0" "5", 2), out));
+    EXPECT_FALSE(TextToDouble("\xA0" "5", out));
+    int32_t i = 0;
+    EXPECT_TRUE(StrToIntStrict("\x01\t 5", i));
+    EXPECT_FALSE(StrToIntStrict(std::string_view("\0" "5", 2), i));
+    bool b = false;
+    EXPECT_FALSE(TextToBoolean(std::string_view("True\0", 5), b));
+}
+
 TEST(NumberReading, LongTextReadsLikeShortOne) {
     const std::string text = std::string(300, ' ') + "1" + std::string(250, '0') + ".5" +
                              std::string(200, '0') + "e-240";
