@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
                 unknownBirth ? Cell::Null() : Cell::Date(1940 + seq.Below(60), 1 + seq.Below(12), 1 + seq.Below(28)),
                 Cell::TimeStamp(2015 + seq.Below(9), 1 + seq.Below(12), 1 + seq.Below(28),
                                 seq.Below(86400) * 1000),
-                Cell::Money(static_cast<int64_t>(seq.Below(2000000)) * 50 - 10000000),
+                Cell::Money(static_cast<int64_t>(seq.Below(2000000)) * 100 - 20000000),
                 Cell::Double(static_cast<double>(seq.Below(50)) / 10.0),
                 Cell::Logical(seq.Below(4) != 0),
                 Cell::Int(seq.Below(500)),
