@@ -68,7 +68,10 @@ int64_t AdtMemoFile::Fetch(int64_t pos, int64_t count, char* dst) {
     if (count > kMemoWindow) return stream_->ReadAt(pos, dst, count);
     if (pos < windowStart_ || pos + count > windowStart_ + windowLength_) {
         const int64_t want = std::min(kMemoWindow, size_ - pos);
-        if (window_.size() < static_cast<size_t>(want)) window_.resize(static_cast<size_t>(kMemoWindow));
+        // The window never holds more than the memo file has.
+        if (window_.size() < static_cast<size_t>(want)) {
+            window_.resize(static_cast<size_t>(std::min(kMemoWindow, size_)));
+        }
         windowStart_ = pos;
         windowLength_ = stream_->ReadAt(pos, window_.data(), want);
     }
