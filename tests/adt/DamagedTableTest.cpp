@@ -237,6 +237,39 @@ TEST(DamagedTable, FileEndingInsideTheDescriptors) {
     EXPECT_EQ(reader.RecordsInFile(), 0);
 }
 
+TEST(DamagedTable, HugeMemoLengthsAllocateOnlyWhatTheMemoFileHolds) {
+    TempDir dir;
+    const std::string path = dir.File("memo.adt");
+    TableOptions options;
+    options.memoBlockSize = 8;
+    WriteTable(path, {{"M", aftMemo}, {"N", aftNMemo}, {"B", aftBinary}},
+               {RecordSpec{{Cell::Memo("short memo"), Cell::MemoRef(1, 0x7FFFFFFF), Cell::MemoRef(2, 0x7FFFFFFF)}},
+                RecordSpec{{Cell::MemoRef(0, 0x7FFFFFFF), Cell::MemoRef(0xFFFFFFFF, 0x7FFFFFFF), Cell::Null()}}},
+               options);
+    auto stream = TFileStream::OpenRead(path);
+    const int64_t tableSize = stream->Size();
+    const int64_t memoSize = TFileStream::OpenRead(dir.File("memo.adm"))->Size();
+    TADT reader;
+    reader.FileName = path;
+    std::vector<std::string> texts;
+    texts.reserve(8);
+    reader.OnCellValue = [&](TCustomSpreadSheetFile&, int32_t, int64_t, int32_t, int32_t, const Variant& value, TAlignment,
+                             TQziCellType) {
+        texts.push_back(value.Type() == varString ? value.StringValue() : std::string());
+    };
+    gLargest = 0;
+    gTracking = true;
+    reader.LoadFromStream(*stream);
+    EXPECT_TRUE(reader.ReadRecord(0, 0));
+    EXPECT_TRUE(reader.ReadRecord(1, 1));
+    gTracking = false;
+    EXPECT_LE(gLargest.load(), static_cast<size_t>(std::max(tableSize, memoSize)) + 4096);
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[0], "short memo");
+    EXPECT_EQ(texts[2], "mo");  // from block 2 (file position 16) to the end of the memo file
+    EXPECT_EQ(texts[3].size(), static_cast<size_t>(memoSize));
+}
+
 TEST(DamagedTable, RandomDamageNeverCrashes) {
     const std::string base =
         BuildTable({{"ID", aftAutoInc}, {"NAME", aftString, 12}, {"WHEN", aftTimeStamp}, {"AMOUNT", aftMoney},
