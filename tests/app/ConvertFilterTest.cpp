@@ -4,8 +4,8 @@
 namespace qz::test {
 namespace {
 
-using testing::Cell;
-using testing::RecordSpec;
+using tablebuilder::Cell;
+using tablebuilder::RecordSpec;
 
 class ConvertFilter : public ConvertFixture {
 protected:
@@ -88,7 +88,7 @@ TEST_F(ConvertFilter, FieldNamedPiWinsOverTheConstant) {
 }
 
 TEST_F(ConvertFilter, RandomDrawsOncePerDeliveredRecord) {
-    testing::TableWriter w(Path("r.adt"), {{"ID", aftInteger}});
+    tablebuilder::TableWriter w(Path("r.adt"), {{"ID", aftInteger}});
     for (int i = 0; i < 200; ++i) w.Add({Cell::Int(i)}, i % 10 == 3);
     w.Finish();
     // The generator starts at 0 in every run and advances once per evaluated record.

@@ -20,10 +20,10 @@ protected:
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
     // Writes the table (and its memo file) as NAME.adt in the test folder; returns its path.
-    std::string Table(std::vector<testing::FieldSpec> fields, const std::vector<testing::RecordSpec>& records,
-                      testing::TableOptions options = {}, const std::string& name = "t") {
+    std::string Table(std::vector<tablebuilder::FieldSpec> fields, const std::vector<tablebuilder::RecordSpec>& records,
+                      tablebuilder::TableOptions options = {}, const std::string& name = "t") {
         const std::string path = Path(name + ".adt");
-        testing::WriteTable(path, std::move(fields), records, std::move(options));
+        tablebuilder::WriteTable(path, std::move(fields), records, std::move(options));
         return path;
     }
 

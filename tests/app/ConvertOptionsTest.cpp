@@ -4,9 +4,9 @@
 namespace qz::test {
 namespace {
 
-using testing::Cell;
-using testing::FieldSpec;
-using testing::RecordSpec;
+using tablebuilder::Cell;
+using tablebuilder::FieldSpec;
+using tablebuilder::RecordSpec;
 
 class ConvertOptions : public ConvertFixture {
 protected:

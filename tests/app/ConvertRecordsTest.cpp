@@ -6,9 +6,9 @@
 namespace qz::test {
 namespace {
 
-using testing::Cell;
-using testing::RecordSpec;
-using testing::TableOptions;
+using tablebuilder::Cell;
+using tablebuilder::RecordSpec;
+using tablebuilder::TableOptions;
 
 class ConvertRecords : public ConvertFixture {
 protected:
@@ -98,7 +98,7 @@ TEST_F(ConvertRecords, TargetThatIsTheSourceOrItsMemoIsRefused) {
 }
 
 TEST_F(ConvertRecords, ManyRecordsCrossTheOutputBlocks) {
-    testing::TableWriter w(Path("big.adt"), {{"N", aftInteger}, {"S", aftString, 40}});
+    tablebuilder::TableWriter w(Path("big.adt"), {{"N", aftInteger}, {"S", aftString, 40}});
     std::string expected;
     for (int i = 0; i < 60000; ++i) {
         const std::string s = "value number " + std::to_string(i * 7);
