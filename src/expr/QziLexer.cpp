@@ -1,5 +1,6 @@
 #include "expr/QziLexer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "expr/QziNumeric.h"
@@ -71,7 +72,19 @@ TExpTokenKind CharKind(char ch) { return CharKinds()[static_cast<unsigned char>(
 
 void TExpParser::SetText(std::string_view value) { text_ = std::string(TrimControl(value)); }
 
-void TExpParser::ClearTokens() { tokens_.clear(); }
+void TExpParser::ClearTokens() {
+    tokens_.clear();
+    buffers_.clear();
+}
+
+std::string& TExpParser::TokenBuffer() {
+    const size_t left = text_.size() - position_ + 1;
+    if (buffers_.empty() || buffers_.back().capacity() - buffers_.back().size() < left) {
+        buffers_.emplace_back();
+        buffers_.back().reserve(std::max<size_t>(left, 64));
+    }
+    return buffers_.back();
+}
 
 const TExpToken* TExpParser::FirstToken() {
     ClearTokens();
@@ -100,12 +113,14 @@ const TExpToken* TExpParser::NextToken() {
 
     const TExpTokenKind kind = kinds[static_cast<unsigned char>(ch)];
     if (kind == ekNone) throw EQziParseException(msg::IllegalCharacter(ch, static_cast<int>(start) + 1));
+    std::string& buffer = TokenBuffer();
+    const size_t first = buffer.size();
+    buffer += ch;
     if (kind == ekParenthesis) {
-        tokens_.push_back(TExpToken{std::string(1, ch), ekParenthesis});
+        tokens_.push_back(TExpToken{std::string_view(buffer).substr(first), ekParenthesis});
         return &tokens_.back();
     }
 
-    std::string text(1, ch);
     const bool startedWithQuote = IsOpeningQuote(ch);
     bool quoted = startedWithQuote;
     while (position_ < length) {
@@ -115,21 +130,22 @@ const TExpToken* TExpParser::NextToken() {
             // A name goes on through number characters; any other change of kind ends the token.
             if (dk != kind && !(kind == ekName && dk == ekNumber)) break;
             // Spaces outside quotes are dropped without ending the token.
-            if (d != ' ') text += d;
+            if (d != ' ') buffer += d;
         } else if (IsClosingQuote(d) && (position_ + 1 == length || !IsClosingQuote(text_[position_ + 1]))) {
             // A closing character not followed by another one closes the quotes; a doubled one
             // is ordinary quoted text.
-            text += d;
+            buffer += d;
             quoted = false;
         } else {
-            text += d;
+            buffer += d;
         }
         ++position_;
     }
 
+    const std::string_view text = std::string_view(buffer).substr(first);
     TExpTokenKind finalKind = kind;
     if (!startedWithQuote && IndexOfText(text, Operators) > 0) finalKind = ekOperator;
-    tokens_.push_back(TExpToken{std::move(text), finalKind});
+    tokens_.push_back(TExpToken{text, finalKind});
     return &tokens_.back();
 }
 

@@ -25,7 +25,9 @@ enum TExpTokenKind : uint8_t {
 };
 
 struct TExpToken {
-    std::string Text;  // the characters as collected (quotes and brackets kept)
+    // The characters as collected (quotes and brackets kept); they live in the lexer's text
+    // buffer, as long as the token.
+    std::string_view Text;
     TExpTokenKind Kind = ekNone;
 };
 
@@ -76,9 +78,14 @@ public:
     int Position() const { return static_cast<int>(position_) + 1; }
 
 private:
+    // Room for the text of the next token: never less than what is left to read, so a token's
+    // characters are never moved once appended.
+    std::string& TokenBuffer();
+
     std::string text_;
     std::deque<TExpToken> tokens_;
-    size_t position_ = 0;  // 0-based
+    std::deque<std::string> buffers_;  // the tokens' characters
+    size_t position_ = 0;              // 0-based
 };
 
 }  // namespace qz

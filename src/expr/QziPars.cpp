@@ -153,7 +153,7 @@ void TQziParserFunction::SetDefinition(std::string_view text) {
             if (token->Kind != ekComma) throw EQziParseException(msg::DelimiterExpected(","));
             nameExpected = true;
         } else if (token->Kind == ekName) {
-            argumentNames_.push_back(token->Text);
+            argumentNames_.emplace_back(token->Text);
             nameExpected = false;
         }
         // In the name-expected state, commas, numbers and operators are skipped.

@@ -9,6 +9,7 @@
 #include "expr/QziNumeric.h"
 #include "expr/QziParseError.h"
 #include "expr/QziTree.h"
+#include "expr/QziTreeStore.h"
 #include "expr/QziValues.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
@@ -73,7 +74,7 @@ public:
     Variant Arg(int index) override {
         if (index < 0 || index >= Count()) ThrowListIndex(index);
         Variant v;
-        call_.children_[static_cast<size_t>(index)]->Calculate(v);
+        call_.children_[index].Calculate(v);
         return v;
     }
 
@@ -81,34 +82,26 @@ private:
     TExpNode& call_;
 };
 
-TExpNode::~TExpNode() {
-    // Children are freed from a list of pending nodes, not by recursion, so that a tree of
-    // any depth is freed on any stack.
-    if (children_.empty()) return;
-    std::vector<std::unique_ptr<TExpNode>> pending = std::move(children_);
-    children_.clear();
-    while (!pending.empty()) {
-        std::unique_ptr<TExpNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (std::unique_ptr<TExpNode>& child : node->children_) pending.push_back(std::move(child));
-        node->children_.clear();
-    }
-}
+// The nodes below the root are freed with the root's store, none by recursion, so a tree
+// of any depth is freed on any stack.
+TExpNode::~TExpNode() = default;
 
 int TExpNode::TokenCount() const {
-    if (!built_) return static_cast<int>(unbuiltTokens_.size());
+    if (store_ != nullptr && !store_->built) return static_cast<int>(store_->TokenCount());
     return token_ != nullptr ? 1 : 0;
 }
 
+int TExpNode::Height() const { return store_ != nullptr ? store_->height : 1; }
+
 const TExpToken* TExpNode::GetToken(int index) const {
     if (index < 0 || index >= TokenCount()) ThrowListIndex(index);
-    if (!built_) return unbuiltTokens_[static_cast<size_t>(index)];
+    if (store_ != nullptr && !store_->built) return &store_->TokenAt(static_cast<size_t>(index));
     return token_;
 }
 
 TExpNode& TExpNode::GetChild(int index) const {
     if (index < 0 || index >= ChildCount()) ThrowListIndex(index);
-    return *children_[static_cast<size_t>(index)];
+    return children_[index];
 }
 
 void TExpNode::Calculate(Variant& value) {
@@ -129,11 +122,11 @@ void TExpNode::CalculateHere(Variant& value) {
             return;
         case TShape::Number:
             if (numberOverflows_) throw EOverflow(msg::kFloatOverflow);
-            value.SetDouble(number_);
+            value.SetDouble(payload_.number);
             return;
         case TShape::Builtin: {
             TNodeArgs args(*this);
-            value = builtin_(args);
+            value = payload_.builtin(args);
             return;
         }
         case TShape::Name:
@@ -147,8 +140,12 @@ void TExpNode::CalculateHere(Variant& value) {
 }
 
 void TExpNode::EvaluateName(Variant& value) {
-    value.SetString(nameText_);
-    if (children_.empty()) {
+    // The name's text without one leading "[" and then one trailing "]".
+    std::string_view name = token_->Text;
+    if (!name.empty() && name.front() == '[') name.remove_prefix(1);
+    if (!name.empty() && name.back() == ']') name.remove_suffix(1);
+    value.SetString(name);
+    if (childCount_ == 0) {
         if (owner_ != nullptr) owner_->ResolveNode(*this, EmptySlots(), value);
         return;
     }
@@ -162,14 +159,14 @@ void TExpNode::EvaluateName(Variant& value) {
             if (busy != nullptr) *busy = false;
         }
     } release;
-    if (slots_ != nullptr && !slotsBusy_) {
-        slots = slots_.get();
+    if (shape_ == TShape::Call && !slotsBusy_) {
+        slots = payload_.slots;
         slotsBusy_ = true;
         release.busy = &slotsBusy_;
     }
     // Arguments past the eleventh have no slot: they are neither evaluated nor passed.
-    const size_t used = std::min(children_.size(), slots->size());
-    for (size_t i = 0; i < used; ++i) children_[i]->Calculate((*slots)[i]);
+    const size_t used = std::min(static_cast<size_t>(childCount_), slots->size());
+    for (size_t i = 0; i < used; ++i) children_[i].Calculate((*slots)[i]);
     for (size_t i = used; i < slots->size(); ++i) (*slots)[i].Clear();
     if (owner_ != nullptr) owner_->ResolveNode(*this, *slots, value);
 }
@@ -185,7 +182,7 @@ void TExpNode::CalculateOperator(Variant& value) {
     }
 
     Variant a;
-    children_[0]->Calculate(a);
+    children_[0].Calculate(a);
     if (op == orNot) {
         value = Not(a);
         return;
@@ -195,7 +192,7 @@ void TExpNode::CalculateOperator(Variant& value) {
         return;
     }
     Variant b;
-    children_[1]->Calculate(b);
+    children_[1].Calculate(b);
     switch (op) {
         case orAdd:
             if (a.IsText() != b.IsText()) {

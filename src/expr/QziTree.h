@@ -55,13 +55,12 @@ protected:
 };
 
 class TExpNode {
-    struct TPrivate {};  // nodes are made by Create and by the tree builder only
-
 public:
-    TExpNode(TPrivate, TExpOwner* owner, TExpNode* parent, int level) : owner_(owner), parent_(parent), level_(level) {}
+    // An empty node without owner. Trees are made by Create and Build.
+    TExpNode() = default;
     // An unbuilt root over tokens; the tokens are not owned and must outlive the tree.
     static std::unique_ptr<TExpNode> Create(TExpOwner* owner, std::span<const TExpToken* const> tokens);
-    // The same over every token of a lexer.
+    // The same over every token of a lexer, which must outlive the tree.
     static std::unique_ptr<TExpNode> Create(TExpOwner* owner, const TExpParser& lexer);
     ~TExpNode();
     TExpNode(const TExpNode&) = delete;
@@ -69,7 +68,8 @@ public:
 
     // Builds the tree below this root from its tokens. Raises EQziParseException with
     // "Compile error: syntax fault.", "Compile error: parenthesis mismatch.",
-    // "Function parse error." or "Compile error: expression too complex.". Called once.
+    // "Function parse error." or "Compile error: expression too complex.". Called once; after
+    // an error the tree is to be freed.
     void Build();
 
     // The node's own token: the operator, the function name, or the leaf's name or number;
@@ -80,19 +80,19 @@ public:
     int TokenCount() const;
     const TExpToken* GetToken(int index) const;
 
-    int ChildCount() const { return static_cast<int>(children_.size()); }
+    int ChildCount() const { return childCount_; }
     // Raises EListError "List index out of bounds (index)" outside the children.
     TExpNode& GetChild(int index) const;
     TExpNode* Parent() const { return parent_; }
     TExpOwner* Owner() const { return owner_; }
     // 1 for the root, one more for each operand or argument level.
     int Level() const { return level_; }
-    // The number of levels of the tree below and including this node, known after Build on
-    // the root (1 for a root that is a leaf or empty).
-    int Height() const { return height_; }
+    // Asked of the root of a built tree: the number of levels of the tree (1 for a root that
+    // is a leaf or empty).
+    int Height() const;
     // The built-in function this node calls, resolved once when the tree is built; nullptr
     // for a name that goes to the owner and for every other node.
-    TBuiltinFunction Builtin() const { return builtin_; }
+    TBuiltinFunction Builtin() const { return shape_ == TShape::Builtin ? payload_.builtin : nullptr; }
 
     // The value of this node. Raises the value rules' errors, "Calculate error: syntax tree
     // fault." for an operator whose operands do not fit it, and whatever the owner raises.
@@ -109,6 +109,10 @@ private:
     friend class TTreeBuilder;
     friend class TNodeArgs;
 
+    // Held by the root only: the memory of every other node of the tree, and the tokens
+    // before Build.
+    struct TStore;
+
     // What evaluation does with the node, decided once when it is built.
     enum class TShape : uint8_t { Empty, Text, Number, Name, Call, Builtin, Operator };
 
@@ -117,20 +121,20 @@ private:
 
     TExpOwner* owner_ = nullptr;
     TExpNode* parent_ = nullptr;
-    std::vector<std::unique_ptr<TExpNode>> children_;
+    TExpNode* children_ = nullptr;  // the first child; the others follow it in memory
     const TExpToken* token_ = nullptr;
-    std::vector<const TExpToken*> unbuiltTokens_;  // a root before Build only
-    TBuiltinFunction builtin_ = nullptr;
-    std::string_view nameText_;  // a name without one leading "[" and one trailing "]"
-    double number_ = 0;          // a number leaf's value
-    std::unique_ptr<TArgumentSlots> slots_;  // a call that goes to the owner
-    int level_ = 1;
-    int height_ = 1;
+    union {
+        double number;             // Number: the leaf's value
+        TBuiltinFunction builtin;  // Builtin: the function called
+        TArgumentSlots* slots;     // Call: argument slots kept from one evaluation to the next
+    } payload_{};
+    std::unique_ptr<TStore> store_;  // the root only
+    int32_t childCount_ = 0;
+    int32_t level_ = 1;
     int32_t binding_ = kNameUnbound;
     int8_t operator_ = 0;  // operator node: the 1-based row in Operators, 0 when not listed
     TShape shape_ = TShape::Empty;
     bool numberOverflows_ = false;  // a number leaf too large for a Double
-    bool built_ = false;
     bool slotsBusy_ = false;
 };
 

@@ -14,26 +14,29 @@
 // The right operand is built before the left one, and the arguments of a call one after the
 // other, each with its subtree, which fixes which error a malformed text reports first.
 //
-// Nodes never copy tokens: a node is a range [begin, end) of the token array. Three tables,
-// made once per tree, answer the questions of the steps without scanning the range:
-//   depth[i]      parentheses open before token i (")" may make it negative);
-//   nextLower[i]  the first j > i with depth[j] < depth[i]: a range [b, e) closes more
-//                 parentheses than it opens exactly when nextLower[b] <= e, and the "(" at b
-//                 is closed by token nextLower[b + 1] - 1;
-//   two minimum trees over the operators (keyed by depth, then rank) and the commas (keyed by
-//                 depth): the leftmost operator or comma at the range's own depth.
+// Nodes never copy tokens: a node is a range [begin, end) of the token array. Tables made
+// once per tree answer the questions of the steps without scanning the range:
+//   depth[i]       parentheses open before token i (")" may make it negative);
+//   nextLower[i]   the first j > i with depth[j] < depth[i]: a range [b, e) closes more
+//                  parentheses than it opens exactly when nextLower[b] <= e, and the "(" at b
+//                  is closed by token nextLower[b + 1] - 1;
+//   firstComma[i]  the first comma at depth[i] from token i on, before the depth falls
+//                  below depth[i]: where an argument that starts at i ends;
+//   a minimum tree over the operator tokens, keyed by depth and then rank: the leftmost
+//                  operator of lowest rank at the range's own depth.
 // So each step costs O(log n), a tree of n tokens is built in O(n log n), and a long chain is
 // not rescanned at every level. The work is kept on an explicit stack, not the call stack, so
-// a tree of any depth up to the limit builds on any thread.
+// a tree of any depth up to the limit builds on any thread. The nodes live in the root's
+// store: building allocates no node on its own.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "expr/QziParseError.h"
 #include "expr/QziTree.h"
+#include "expr/QziTreeStore.h"
 
 namespace qz {
 namespace {
@@ -46,35 +49,37 @@ bool IsClosing(const TExpToken& t) { return t.Kind == ekParenthesis && t.Text ==
 
 [[noreturn]] void TooComplex() { throw EQziParseException(msg::kExpressionTooComplex); }
 
-// For every position, the index with the smallest key in a range, the leftmost among equal
-// keys; positions without a key never win.
-class TLeftmostMinimum {
+// The operator tokens of a tree with their keys (depth, then rank), and a minimum tree over
+// them: the leftmost operator with the smallest key among those in a range of tokens.
+class TOperatorIndex {
 public:
-    static constexpr int64_t kNoKey = std::numeric_limits<int64_t>::max();
-
-    explicit TLeftmostMinimum(std::vector<int64_t> keys) : keys_(std::move(keys)), n_(keys_.size()) {
-        tree_.resize(2 * n_);
-        for (size_t i = 0; i < n_; ++i) tree_[n_ + i] = static_cast<int32_t>(i);
-        for (size_t i = n_; i-- > 1;) tree_[i] = Better(tree_[2 * i], tree_[2 * i + 1]);
+    void Add(int32_t position, int64_t key) {
+        positions_.push_back(position);
+        keys_.push_back(key);
     }
 
-    // The winning index in [begin, end), or -1 when no position there has a key.
+    void Finish() {
+        const size_t m = positions_.size();
+        tree_.resize(2 * m);
+        for (size_t i = 0; i < m; ++i) tree_[m + i] = static_cast<int32_t>(i);
+        for (size_t i = m; i-- > 1;) tree_[i] = Better(tree_[2 * i], tree_[2 * i + 1]);
+    }
+
+    // The token position of the winning operator in the tokens [begin, end), or -1.
     int32_t Query(int32_t begin, int32_t end) const {
+        const size_t m = positions_.size();
+        size_t l = static_cast<size_t>(std::lower_bound(positions_.begin(), positions_.end(), begin) - positions_.begin());
+        size_t r = static_cast<size_t>(std::lower_bound(positions_.begin(), positions_.end(), end) - positions_.begin());
         int32_t best = -1;
-        size_t l = static_cast<size_t>(begin) + n_;
-        size_t r = static_cast<size_t>(end) + n_;
-        while (l < r) {
+        for (l += m, r += m; l < r; l >>= 1, r >>= 1) {
             if (l & 1) best = Better(best, tree_[l++]);
             if (r & 1) best = Better(best, tree_[--r]);
-            l >>= 1;
-            r >>= 1;
         }
-        return best >= 0 && keys_[static_cast<size_t>(best)] != kNoKey ? best : -1;
+        return best >= 0 ? positions_[static_cast<size_t>(best)] : -1;
     }
 
-    int64_t Key(int32_t i) const { return keys_[static_cast<size_t>(i)]; }
-
 private:
+    // Ties go to the smaller index, so the result does not depend on the order of the pair.
     int32_t Better(int32_t a, int32_t b) const {
         if (a < 0) return b;
         if (b < 0) return a;
@@ -84,10 +89,12 @@ private:
         return std::min(a, b);
     }
 
+    std::vector<int32_t> positions_;
     std::vector<int64_t> keys_;
-    size_t n_;
     std::vector<int32_t> tree_;
 };
+
+constexpr int32_t kNone = -1;
 
 // Reads a number token with "." as the decimal point: digits, an optional fraction and
 // exponent, stopping at the first character that does not fit ("1.2.3" reads 1.2). A text
@@ -140,60 +147,79 @@ void ReadNumberToken(std::string_view text, double& value, bool& overflows) {
 // Builds the nodes of one tree; see the comment at the top of this file.
 class TTreeBuilder {
 public:
-    explicit TTreeBuilder(std::span<const TExpToken* const> tokens) : tokens_(tokens) {}
+    explicit TTreeBuilder(TExpNode::TStore& store) : store_(store), n_(static_cast<int32_t>(store.TokenCount())) {}
 
     void BuildRoot(TExpNode& root) {
-        const int32_t n = static_cast<int32_t>(tokens_.size());
         CheckNesting();
-        if (n >= 2) MakeTables();
+        if (n_ >= 2) MakeTables();
+        store_.firstChunkNodes = std::min<size_t>(2 * static_cast<size_t>(n_) + 2, TExpNode::TStore::kChunkNodes);
         maxLevel_ = root.level_;
-        work_.push_back(TWork{&root, 0, n, false});
+        work_.push_back(TWork{TWork::kBuild, &root, 0, n_});
         while (!work_.empty()) {
             const TWork w = work_.back();
             work_.pop_back();
-            if (w.arguments)
-                NextArgument(*w.node, w.begin, w.end);
-            else
+            if (w.what == TWork::kBuild)
                 BuildNode(*w.node, w.begin, w.end);
+            else if (w.what == TWork::kArguments)
+                NextArgument(*w.node, w.begin, w.end, w.index);
+            else
+                throw EQziParseException(msg::kFunctionParseError);
         }
-        root.height_ = maxLevel_ - root.level_ + 1;
+        store_.height = maxLevel_ - root.level_ + 1;
     }
 
 private:
+    // One step of the work: build a node from a range of tokens; start building the argument
+    // of a call that begins at token begin (end: the call's closing parenthesis; the next
+    // argument node follows the one built last); or report an argument that cannot be read.
     struct TWork {
+        enum TWhat : uint8_t { kBuild, kArguments, kArgumentFault };
+        TWhat what;
         TExpNode* node;
         int32_t begin;
         int32_t end;
-        bool arguments;  // scan the next argument of a call from begin, instead of building
+        int32_t index = 0;  // kArguments: the argument to build
     };
 
-    const TExpToken& Tok(int32_t i) const { return *tokens_[static_cast<size_t>(i)]; }
+    // Where the argument that starts at token at ends (before the comma, or at last), or
+    // kNone when a ")" without its "(" comes first.
+    int32_t ArgumentEnd(int32_t at, int32_t last) const {
+        const int32_t comma = firstComma_.empty() ? kNone : firstComma_[static_cast<size_t>(at)];
+        if (comma != kNone && comma < last) return comma;
+        if (NextLower(at) <= last) return kNone;
+        return last;
+    }
+
+    const TExpToken& Tok(int32_t i) const { return store_.TokenAt(static_cast<size_t>(i)); }
     int32_t Depth(int32_t i) const { return depth_[static_cast<size_t>(i)]; }
     int32_t NextLower(int32_t i) const { return nextLower_[static_cast<size_t>(i)]; }
 
     // Parentheses nested deeper than the limit are refused before any node is built.
     void CheckNesting() const {
         int open = 0;
-        for (const TExpToken* t : tokens_) {
-            if (IsOpening(*t)) {
+        for (int32_t i = 0; i < n_; ++i) {
+            const TExpToken& t = Tok(i);
+            if (IsOpening(t)) {
                 if (++open > kMaxExpressionDepth) TooComplex();
-            } else if (IsClosing(*t) && open > 0) {
+            } else if (IsClosing(t) && open > 0) {
                 --open;
             }
         }
     }
 
     void MakeTables() {
-        const size_t n = tokens_.size();
+        const size_t n = static_cast<size_t>(n_);
         depth_.assign(n + 1, 0);
-        std::vector<int64_t> operatorKeys(n, TLeftmostMinimum::kNoKey);
-        std::vector<int64_t> commaKeys(n, TLeftmostMinimum::kNoKey);
+        bool anyComma = false;
         for (size_t i = 0; i < n; ++i) {
-            const TExpToken& t = *tokens_[i];
+            const TExpToken& t = Tok(static_cast<int32_t>(i));
             depth_[i + 1] = depth_[i] + (IsOpening(t) ? 1 : IsClosing(t) ? -1 : 0);
-            if (t.Kind == ekOperator) operatorKeys[i] = int64_t{depth_[i]} * 32 + IndexOfText(t.Text, Operators);
-            if (t.Kind == ekComma) commaKeys[i] = depth_[i];
+            if (t.Kind == ekOperator)
+                operators_.Add(static_cast<int32_t>(i), int64_t{depth_[i]} * 32 + IndexOfText(t.Text, Operators));
+            anyComma = anyComma || t.Kind == ekComma;
         }
+        operators_.Finish();
+
         nextLower_.assign(n + 1, static_cast<int32_t>(n + 1));
         std::vector<int32_t> stack;
         for (size_t k = n + 1; k-- > 0;) {
@@ -201,20 +227,45 @@ private:
             if (!stack.empty()) nextLower_[k] = stack.back();
             stack.push_back(static_cast<int32_t>(k));
         }
-        operators_.emplace(std::move(operatorKeys));
-        commas_.emplace(std::move(commaKeys));
+
+        if (anyComma) MakeFirstComma();
     }
 
-    // A child of parent one level deeper; refused beyond the depth limit.
-    std::unique_ptr<TExpNode> NewChild(TExpNode& parent) {
+    // Walking from the end, nearest[d] is the nearest comma at depth d that no lower depth
+    // separates from the current token. A ")" at token k (depth[k + 1] = depth[k] - 1) cuts
+    // the commas after it off from every token before it at depth[k]; the entries deeper than
+    // that were cut off when the walk came down to depth[k].
+    void MakeFirstComma() {
+        const size_t n = static_cast<size_t>(n_);
+        const auto [low, high] = std::minmax_element(depth_.begin(), depth_.end());
+        std::vector<int32_t> nearest(static_cast<size_t>(*high - *low) + 1, kNone);
+        const int32_t base = *low;
+        const auto at = [&nearest, base](int32_t depth) -> int32_t& { return nearest[static_cast<size_t>(depth - base)]; };
+        firstComma_.assign(n + 1, kNone);
+        for (size_t k = n; k-- > 0;) {
+            if (depth_[k + 1] < depth_[k]) at(depth_[k]) = kNone;
+            if (Tok(static_cast<int32_t>(k)).Kind == ekComma) at(depth_[k]) = static_cast<int32_t>(k);
+            firstComma_[k] = at(depth_[k]);
+        }
+    }
+
+    // count adjacent children of parent, one level deeper; refused beyond the depth limit.
+    TExpNode* NewChildren(TExpNode& parent, int32_t count) {
         const int level = parent.level_ + 1;
         if (level > kMaxExpressionDepth) TooComplex();
         maxLevel_ = std::max(maxLevel_, level);
-        return std::make_unique<TExpNode>(TExpNode::TPrivate{}, parent.owner_, &parent, level);
+        TExpNode* run = store_.Allocate(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            run[i].owner_ = parent.owner_;
+            run[i].parent_ = &parent;
+            run[i].level_ = level;
+        }
+        parent.children_ = run;
+        parent.childCount_ = count;
+        return run;
     }
 
     void BuildNode(TExpNode& node, int32_t begin, int32_t end) {
-        node.built_ = true;
         if (end - begin >= 2) StripParentheses(begin, end);
         if (end - begin < 2) {
             FinishLeaf(node, begin, end);
@@ -241,72 +292,74 @@ private:
     // parenthesis mismatch.
     int32_t FindSplitOperator(int32_t begin, int32_t end) const {
         if (NextLower(begin) <= end) throw EQziParseException(msg::kParenthesisMismatch);
-        const int32_t k = operators_->Query(begin, end);
+        const int32_t k = operators_.Query(begin, end);
         return k >= 0 && Depth(k) == Depth(begin) ? k : -1;
     }
 
     // The operator becomes the node's token, the tokens before it the left operand and those
-    // after it the right one. A side without tokens is an empty node, except that "!" (a
-    // postfix operator) keeps no empty right side and "NOT" (a prefix one) no empty left side.
+    // after it the right one; the right one is built first. A side without tokens is an empty
+    // node, except that "!" (a postfix operator) keeps no empty right side and "NOT" (a prefix
+    // one) no empty left side.
     void SplitAt(TExpNode& node, int32_t begin, int32_t k, int32_t end) {
         node.token_ = &Tok(k);
         node.shape_ = TExpNode::TShape::Operator;
         node.operator_ = static_cast<int8_t>(IndexOfText(node.token_->Text, Operators));
         const bool dropRight = node.operator_ == kRankFactorial && k + 1 == end;
         const bool dropLeft = node.operator_ == kRankNot && k == begin;
-        std::unique_ptr<TExpNode> right = dropRight ? nullptr : NewChild(node);
-        std::unique_ptr<TExpNode> left = dropLeft ? nullptr : NewChild(node);
-        if (left) {
-            work_.push_back(TWork{left.get(), begin, k, false});
-            node.children_.push_back(std::move(left));
-        }
-        if (right) {
-            work_.push_back(TWork{right.get(), k + 1, end, false});
-            node.children_.push_back(std::move(right));
+        TExpNode* children = NewChildren(node, (dropLeft || dropRight) ? 1 : 2);
+        if (dropRight) {
+            work_.push_back(TWork{TWork::kBuild, &children[0], begin, k});
+        } else if (dropLeft) {
+            work_.push_back(TWork{TWork::kBuild, &children[0], k + 1, end});
+        } else {
+            work_.push_back(TWork{TWork::kBuild, &children[0], begin, k});
+            work_.push_back(TWork{TWork::kBuild, &children[1], k + 1, end});
         }
     }
 
     // A name, a parenthesis, the arguments and a parenthesis (which parentheses they are is
-    // not looked at). The arguments are read by NextArgument, one at a time.
+    // not looked at). Each argument ends before the first comma outside parentheses, or takes
+    // the rest; a ")" without its "(" in an argument is "Function parse error.". The arguments
+    // are built in order, and an argument that cannot be read fails after those before it.
     bool ParseFunctionCall(TExpNode& node, int32_t begin, int32_t end) {
         if (end - begin < 4 || Tok(begin).Kind != ekName || Tok(begin + 1).Kind != ekParenthesis ||
             Tok(end - 1).Kind != ekParenthesis)
             return false;
         node.token_ = &Tok(begin);
-        node.builtin_ = FindBuiltin(node.token_->Text);
-        if (node.builtin_ != nullptr) {
+        if (const TBuiltinFunction builtin = FindBuiltin(node.token_->Text)) {
             node.shape_ = TExpNode::TShape::Builtin;
+            node.payload_.builtin = builtin;
         } else {
             node.shape_ = TExpNode::TShape::Call;
-            node.nameText_ = StripBrackets(node.token_->Text);
-            node.slots_ = std::make_unique<TArgumentSlots>();
+            node.payload_.slots = &store_.slots.emplace_back();
         }
-        work_.push_back(TWork{&node, begin + 2, end - 1, true});
+
+        // Count the arguments that can be read, so that they are made side by side; they are
+        // then built one after the other, each argument read again when its turn comes.
+        const int32_t last = end - 1;
+        int32_t count = 0;
+        bool fault = false;
+        for (int32_t at = begin + 2; at < last;) {
+            const int32_t argumentEnd = ArgumentEnd(at, last);
+            if (argumentEnd == kNone) {
+                fault = true;
+                break;
+            }
+            ++count;
+            at = argumentEnd == last ? last : argumentEnd + 1;
+        }
+        if (fault) work_.push_back(TWork{TWork::kArgumentFault, &node, 0, 0});
+        if (count == 0) return true;
+        NewChildren(node, count);
+        work_.push_back(TWork{TWork::kArguments, &node, begin + 2, last, 0});
         return true;
     }
 
-    // The argument that starts at begin ends before the first comma outside parentheses;
-    // without one it takes every token up to end. A ")" without its "(" in the argument is
-    // "Function parse error.".
-    void NextArgument(TExpNode& call, int32_t begin, int32_t end) {
-        if (begin >= end) return;
-        const int32_t lower = NextLower(begin);
-        const int32_t comma = commas_->Query(begin, std::min(lower, end));
-        int32_t argumentEnd;
-        int32_t next;
-        if (comma >= 0 && Depth(comma) == Depth(begin)) {
-            argumentEnd = comma;
-            next = comma + 1;
-        } else if (lower <= end) {
-            throw EQziParseException(msg::kFunctionParseError);
-        } else {
-            argumentEnd = end;
-            next = end;
-        }
-        std::unique_ptr<TExpNode> argument = NewChild(call);
-        work_.push_back(TWork{&call, next, end, true});
-        work_.push_back(TWork{argument.get(), begin, argumentEnd, false});
-        call.children_.push_back(std::move(argument));
+    // Builds argument index of call, which starts at token at, and leaves the rest for later.
+    void NextArgument(TExpNode& call, int32_t at, int32_t last, int32_t index) {
+        const int32_t argumentEnd = ArgumentEnd(at, last);
+        if (index + 1 < call.childCount_) work_.push_back(TWork{TWork::kArguments, &call, argumentEnd + 1, last, index + 1});
+        work_.push_back(TWork{TWork::kBuild, &call.children_[index], at, argumentEnd});
     }
 
     void FinishLeaf(TExpNode& node, int32_t begin, int32_t end) {
@@ -319,12 +372,15 @@ private:
         switch (t.Kind) {
             case ekNumber:
                 node.shape_ = TExpNode::TShape::Number;
-                ReadNumberToken(t.Text, node.number_, node.numberOverflows_);
+                ReadNumberToken(t.Text, node.payload_.number, node.numberOverflows_);
                 break;
             case ekName:
-                node.builtin_ = IsBareBuiltin(t.Text) ? FindBuiltin(t.Text) : nullptr;
-                node.shape_ = node.builtin_ != nullptr ? TExpNode::TShape::Builtin : TExpNode::TShape::Name;
-                node.nameText_ = StripBrackets(t.Text);
+                if (const TBuiltinFunction builtin = IsBareBuiltin(t.Text) ? FindBuiltin(t.Text) : nullptr) {
+                    node.shape_ = TExpNode::TShape::Builtin;
+                    node.payload_.builtin = builtin;
+                } else {
+                    node.shape_ = TExpNode::TShape::Name;
+                }
                 break;
             case ekOperator:
                 node.shape_ = TExpNode::TShape::Operator;
@@ -336,43 +392,42 @@ private:
         }
     }
 
-    // A name without one leading "[" and then one trailing "]".
-    static std::string_view StripBrackets(std::string_view s) {
-        if (!s.empty() && s.front() == '[') s.remove_prefix(1);
-        if (!s.empty() && s.back() == ']') s.remove_suffix(1);
-        return s;
-    }
-
-    std::span<const TExpToken* const> tokens_;
+    TExpNode::TStore& store_;
+    const int32_t n_;
     std::vector<int32_t> depth_;
     std::vector<int32_t> nextLower_;
-    std::optional<TLeftmostMinimum> operators_;
-    std::optional<TLeftmostMinimum> commas_;
+    std::vector<int32_t> firstComma_;
+    TOperatorIndex operators_;
     std::vector<TWork> work_;
     int maxLevel_ = 1;
 };
 
 void TExpNode::Build() {
-    if (built_) return;
-    const std::vector<const TExpToken*> tokens = std::move(unbuiltTokens_);
-    unbuiltTokens_.clear();
+    if (store_ == nullptr) store_ = std::make_unique<TStore>();
+    if (store_->built) return;
+    store_->built = true;
     token_ = nullptr;
-    TTreeBuilder builder(tokens);
+    TTreeBuilder builder(*store_);
     builder.BuildRoot(*this);
+    store_->lexerTokens = nullptr;
+    store_->tokenList = {};
 }
 
 std::unique_ptr<TExpNode> TExpNode::Create(TExpOwner* owner, std::span<const TExpToken* const> tokens) {
-    auto root = std::make_unique<TExpNode>(TPrivate{}, owner, nullptr, 1);
-    root->unbuiltTokens_.assign(tokens.begin(), tokens.end());
+    auto root = std::make_unique<TExpNode>();
+    root->owner_ = owner;
+    root->store_ = std::make_unique<TStore>();
+    root->store_->tokenList.assign(tokens.begin(), tokens.end());
     if (tokens.size() == 1) root->token_ = tokens[0];
     return root;
 }
 
 std::unique_ptr<TExpNode> TExpNode::Create(TExpOwner* owner, const TExpParser& lexer) {
-    auto root = std::make_unique<TExpNode>(TPrivate{}, owner, nullptr, 1);
-    root->unbuiltTokens_.reserve(lexer.Tokens().size());
-    for (const TExpToken& t : lexer.Tokens()) root->unbuiltTokens_.push_back(&t);
-    if (root->unbuiltTokens_.size() == 1) root->token_ = root->unbuiltTokens_[0];
+    auto root = std::make_unique<TExpNode>();
+    root->owner_ = owner;
+    root->store_ = std::make_unique<TStore>();
+    root->store_->lexerTokens = &lexer.Tokens();
+    if (lexer.Tokens().size() == 1) root->token_ = &lexer.Tokens()[0];
     return root;
 }
 

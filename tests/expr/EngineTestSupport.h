@@ -50,16 +50,16 @@ inline std::string Lex(std::string_view text) {
 inline std::string TreeText(const TExpNode& node) {
     const TExpToken* token = node.Token();
     if (token == nullptr) return "{}";
-    if (node.ChildCount() == 0) return token->Text;
+    const std::string text(token->Text);
+    if (node.ChildCount() == 0) return text;
     if (token->Kind == ekOperator) {
         if (node.ChildCount() == 1) {
             const std::string operand = TreeText(node.GetChild(0));
-            return IndexOfText(token->Text, Operators) == 16 ? "(" + token->Text + " " + operand + ")"
-                                                              : "(" + operand + " " + token->Text + ")";
+            return IndexOfText(text, Operators) == 16 ? "(" + text + " " + operand + ")" : "(" + operand + " " + text + ")";
         }
-        return "(" + TreeText(node.GetChild(0)) + " " + token->Text + " " + TreeText(node.GetChild(1)) + ")";
+        return "(" + TreeText(node.GetChild(0)) + " " + text + " " + TreeText(node.GetChild(1)) + ")";
     }
-    std::string s = token->Text + "(";
+    std::string s = text + "(";
     for (int i = 0; i < node.ChildCount(); ++i) {
         if (i > 0) s += ", ";
         s += TreeText(node.GetChild(i));
