@@ -3,6 +3,7 @@
 // Evaluation is eager and left to right (AND and OR evaluate both operands); built-in
 // functions evaluate only the arguments they read.
 #include <cmath>
+#include <deque>
 #include <string>
 
 #include "expr/QziDeepStack.h"
@@ -37,6 +38,33 @@ enum TOperatorRank : int8_t {
     orOr,
     orNot,
 };
+
+// The operand values of the operators under evaluation on this thread, a pair per operator,
+// in the order the evaluation nests. The values outlive the evaluation, so a text operand
+// reuses the buffer of the text held there before: evaluating a tree again for the next
+// record allocates nothing for its operands. (Elements of a deque stay where they are as it
+// grows.)
+class TOperandPair {
+public:
+    TOperandPair() : index_(top_) {
+        top_ += 2;
+        if (pool_.size() < top_) pool_.resize(top_);
+    }
+    ~TOperandPair() { top_ -= 2; }
+    TOperandPair(const TOperandPair&) = delete;
+    TOperandPair& operator=(const TOperandPair&) = delete;
+
+    Variant& Left() { return pool_[index_]; }
+    Variant& Right() { return pool_[index_ + 1]; }
+
+private:
+    static thread_local std::deque<Variant> pool_;
+    static thread_local size_t top_;
+    size_t index_;
+};
+
+thread_local std::deque<Variant> TOperandPair::pool_;
+thread_local size_t TOperandPair::top_ = 0;
 
 const TArgumentSlots& EmptySlots() {
     static const TArgumentSlots slots{};
@@ -181,7 +209,8 @@ void TExpNode::CalculateOperator(Variant& value) {
         return;
     }
 
-    Variant a;
+    TOperandPair operands;
+    Variant& a = operands.Left();
     children_[0].Calculate(a);
     if (op == orNot) {
         value = Not(a);
@@ -191,7 +220,7 @@ void TExpNode::CalculateOperator(Variant& value) {
         value = Factorial(FactorialOperand(a));
         return;
     }
-    Variant b;
+    Variant& b = operands.Right();
     children_[1].Calculate(b);
     switch (op) {
         case orAdd:

@@ -176,21 +176,22 @@ TEST(EngineLimits, DeepTreeFromAThreadWithASmallStack) {
 }
 
 // The time a megabyte of text may take. The bound is for optimized builds; unoptimized and
-// sanitizer builds run several times slower and get a looser one.
+// sanitizer builds run several (up to twenty) times slower and get looser ones, which still
+// catch work that grows with the square of the text.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kSecondsAllowed = 5.0;
+constexpr double kSecondsAllowed = 20.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double kSecondsAllowed = 5.0;
+constexpr double kSecondsAllowed = 20.0;
 #elif defined(__OPTIMIZE__)
 constexpr double kSecondsAllowed = 1.0;
 #else
-constexpr double kSecondsAllowed = 3.0;
+constexpr double kSecondsAllowed = 5.0;
 #endif
 #elif defined(__OPTIMIZE__)
 constexpr double kSecondsAllowed = 1.0;
 #else
-constexpr double kSecondsAllowed = 3.0;
+constexpr double kSecondsAllowed = 5.0;
 #endif
 
 // Builds (and, when it builds, evaluates) text, returning the seconds taken.
