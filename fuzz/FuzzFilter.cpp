@@ -1,0 +1,135 @@
+// Fuzz target: an arbitrary filter text, lexed, built and evaluated against one fixed record
+// through the converter's own filter binding (TA), exactly as a conversion evaluates it:
+// twice with the compiled tree (the second time reusing it, as for the next record), and once
+// more parsed afresh by a plain evaluator with the same name handler. All three must agree
+// (the same value, or the same error) unless the text may call the clock or the random
+// generator. Errors must be the system's own; any other exception is a finding.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "FilterRecord.h"
+#include "adt/QzADT.h"
+#include "app/Converter.h"
+#include "expr/QziPars.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+
+namespace {
+
+struct Fixture {
+    std::string folder;
+    std::unique_ptr<qz::TSpreadSheetRow> row;
+    std::unique_ptr<qz::TADT> reader;
+    std::unique_ptr<qz::TFileStream> stream;
+};
+Fixture* gFixture = nullptr;
+
+[[noreturn]] void Finding(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "FINDING: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+// What one evaluation gave: a value or an error message.
+struct Outcome {
+    bool failed = false;
+    std::string message;
+    qz::Variant value;
+
+    bool operator==(const Outcome& o) const {
+        return failed == o.failed && (failed ? message == o.message : value == o.value);
+    }
+    std::string Describe() const { return failed ? "error " + message : qz::DebugString(value); }
+};
+
+template <class F>
+Outcome Run(F&& evaluate) {
+    Outcome out;
+    try {
+        out.value = evaluate();
+    } catch (const qz::Exception& e) {
+        out.failed = true;
+        out.message = e.Message();
+    }
+    return out;
+}
+
+// True when the text may name a function whose value changes between evaluations.
+bool MayChangeBetweenEvaluations(const std::string& text) {
+    std::string letters;
+    for (char c : text) {
+        if (std::isalpha(static_cast<unsigned char>(c))) letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return letters.find("RANDOM") != std::string::npos || letters.find("NOW") != std::string::npos ||
+           letters.find("GETDATE") != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static Fixture fixture;
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/qz-fuzz-filter-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) Finding("mkdtemp failed", pattern);
+    fixture.folder = pattern;
+    const std::string path = fixture.folder + "/f.adt";
+    qz::fuzz::WriteFilterTable(path);
+
+    fixture.row = std::make_unique<qz::TSpreadSheetRow>();
+    fixture.reader = std::make_unique<qz::TADT>();
+    fixture.reader->FileName = path;
+    fixture.stream = qz::TFileStream::OpenRead(path);
+    fixture.reader->LoadFromStream(*fixture.stream);
+    qz::TSpreadSheetRow* row = fixture.row.get();
+    fixture.reader->OnCellValue = [row](qz::TCustomSpreadSheetFile& sender, int32_t sheet, int64_t r, int32_t column,
+                                        int32_t format, const qz::Variant& value, qz::TAlignment alignment,
+                                        qz::TQziCellType cellType) {
+        qz::TA glue;
+        glue.RowBuffer = row;
+        glue.HandleCellValue(sender, sheet, r, column, format, value, alignment, cellType);
+    };
+    if (!fixture.reader->ReadRecord(0, 0)) Finding("the fixed record was not read", path);
+    gFixture = &fixture;
+    std::atexit([] {
+        ::unlink((gFixture->folder + "/f.adt").c_str());
+        ::unlink((gFixture->folder + "/f.adm").c_str());
+        ::rmdir(gFixture->folder.c_str());
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    qz::TA glue;
+    glue.Reader = gFixture->reader.get();
+    glue.RowBuffer = gFixture->row.get();
+
+    // The converter's way: the filter's value, then whether it holds.
+    const Outcome first = Run([&] { return glue.EvaluateFilter(text); });
+    const Outcome again = Run([&] { return glue.EvaluateFilter(text); });
+    Run([&] { return qz::Variant::Boolean(glue.FilterHolds(text)); });
+
+    // A plain evaluator that parses afresh, with the same name handler.
+    qz::TQziParser parser;
+    parser.OnEvaluate = [&glue](qz::TQziParser& sender, std::string_view eval, const qz::TArgumentSlots& args,
+                                int argCount, bool isChild, qz::Variant& value, bool& done) {
+        glue.HandleEvaluate(sender, eval, args, argCount, isChild, value, done);
+    };
+    parser.SetText(text);
+    const Outcome fresh = Run([&] {
+        qz::Variant v;
+        parser.Evaluate(v);
+        return v;
+    });
+
+    if (!MayChangeBetweenEvaluations(text)) {
+        if (!(first == again)) Finding("reused tree differs", first.Describe() + " / " + again.Describe());
+        if (!(first == fresh)) Finding("fresh parse differs", first.Describe() + " / " + fresh.Describe());
+    }
+    return 0;
+}

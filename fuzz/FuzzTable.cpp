@@ -1,0 +1,196 @@
+// Fuzz target: a table file (and, when the input holds one, a memo file) of arbitrary bytes,
+// loaded the way the converter loads it and read record by record, three ways:
+//   1. the converter's path: LoadRecord and DecodeField per field, each value written as the
+//      converter writes it (AppendFieldText);
+//   2. the event path: ReadRecord with OnCellValue and OnRecordStatusChanged, whose values
+//      must equal those of the first path;
+//   3. full loading (LoadOnDemand false) into the sheet model through the default handlers.
+// Loading may end only with the reader's own errors; any other exception is a finding.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "adt/QzADT.h"
+#include "app/TextLine.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+
+namespace {
+
+// Work per input is bounded: a table may declare 65535 fields and millions of records.
+constexpr int64_t kCellBudget = 200000;
+constexpr int32_t kFullLoadFieldLimit = 2048;
+constexpr int32_t kFullLoadRows = 16;
+
+std::string gFolder;
+std::string gTablePath;
+std::string gMemoPath;
+
+[[noreturn]] void Finding(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "FINDING: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+// Only the reader's own refusals may end a load.
+void CheckLoadError(const qz::Exception& e) {
+    const std::string message = e.Message();
+    if (message == qz::msg::kTableDamaged || message == qz::msg::kEncryptedNoPassword) return;
+    Finding("unexpected error", message);
+}
+
+void WriteMemo(const qz::fuzz::TableInput& in) {
+    if (!in.hasMemo) {
+        ::unlink(gMemoPath.c_str());
+        return;
+    }
+    FILE* f = std::fopen(gMemoPath.c_str(), "wb");
+    if (f == nullptr) Finding("cannot write the memo file", gMemoPath);
+    if (!in.memo.empty()) std::fwrite(in.memo.data(), 1, in.memo.size(), f);
+    std::fclose(f);
+}
+
+void Configure(qz::TADT& reader, uint8_t flags) {
+    reader.FileName = gTablePath;
+    reader.LoadRowStatutes = (flags & qz::fuzz::kDeliverDeleted) ? qz::TQziRowStatuses{qz::rsNormal, qz::rsDeleted}
+                                                                 : qz::TQziRowStatuses{qz::rsNormal};
+    if (flags & qz::fuzz::kMemoReferences) reader.ParseItems = qz::TQziParseItems{qz::ipiText};
+}
+
+struct Seen {
+    int64_t record;
+    int32_t column;
+    qz::Variant value;
+    qz::TAlignment alignment;
+    qz::TQziCellType cellType;
+};
+
+// The converter's path; returns the cells delivered, in order.
+std::vector<Seen> ReadLikeConverter(const qz::fuzz::TableInput& in) {
+    std::vector<Seen> seen;
+    qz::TMemoryStream stream(std::vector<unsigned char>(in.table.begin(), in.table.end()));
+    qz::TADT reader;
+    Configure(reader, in.flags);
+    try {
+        reader.LoadFromStream(stream);
+    } catch (const qz::Exception& e) {
+        CheckLoadError(e);
+        return seen;
+    }
+    const int32_t fields = reader.FieldCount();
+    std::string line;
+    for (int32_t i = 0; i < fields; ++i) {
+        line += reader.FieldName(i);
+        line += qz::TypeLetter(reader.FieldType(i));
+    }
+    int64_t budget = kCellBudget;
+    qz::Variant value;
+    qz::TAlignment alignment = qz::taLeftJustify;
+    qz::TQziCellType cellType = qz::ictUnknown;
+    for (int64_t n = 0; n < reader.RecordCount() && budget > 0; ++n) {
+        if (!reader.RecordInFile(n)) {
+            if (reader.LoadRecord(n) != qz::TAdtRecordState::NotInFile) Finding("record past the file", std::to_string(n));
+            break;
+        }
+        if (reader.LoadRecord(n) != qz::TAdtRecordState::Delivered) continue;
+        line.clear();
+        for (int32_t i = 0; i < fields; ++i, --budget) {
+            if (!reader.DecodeField(i, value, alignment, cellType)) continue;
+            if (!qz::AppendFieldText(line, value, reader.FieldType(i))) line += "#error#";
+            seen.push_back({n, i, value, alignment, cellType});
+        }
+    }
+    return seen;
+}
+
+// The event path: the same cells, in the same order.
+void ReadThroughEvents(const qz::fuzz::TableInput& in, const std::vector<Seen>& expected) {
+    qz::TMemoryStream stream(std::vector<unsigned char>(in.table.begin(), in.table.end()));
+    qz::TADT reader;
+    Configure(reader, in.flags);
+    size_t next = 0;
+    int64_t current = -1;
+    reader.OnCellValue = [&](qz::TCustomSpreadSheetFile&, int32_t, int64_t row, int32_t column, int32_t,
+                             const qz::Variant& value, qz::TAlignment alignment, qz::TQziCellType cellType) {
+        if (row != current) Finding("cell of another row", std::to_string(row));
+        if (next >= expected.size()) Finding("more cells through events", std::to_string(column));
+        const Seen& e = expected[next++];
+        if (e.record != row || e.column != column || !(e.value == value) || e.alignment != alignment ||
+            e.cellType != cellType) {
+            Finding("event cell differs", "record " + std::to_string(row) + " column " + std::to_string(column) +
+                                              ": " + qz::DebugString(value) + " vs " + qz::DebugString(e.value));
+        }
+    };
+    reader.OnRecordStatusChanged = [&](qz::TCustomSpreadSheetFile&, int32_t, int64_t row, qz::TQziRowStatus) {
+        if (row != current) Finding("status of another row", std::to_string(row));
+    };
+    try {
+        reader.LoadFromStream(stream);
+    } catch (const qz::Exception& e) {
+        CheckLoadError(e);
+        if (!expected.empty()) Finding("load failed only through events", e.Message());
+        return;
+    }
+    int64_t budget = kCellBudget;
+    for (int64_t n = 0; n < reader.RecordCount() && budget > 0; ++n) {
+        if (!reader.RecordInFile(n)) {
+            if (reader.ReadRecord(n, n)) Finding("record past the file delivered", std::to_string(n));
+            break;
+        }
+        current = n;
+        if (reader.ReadRecord(n, n)) budget -= reader.FieldCount();
+    }
+    if (next != expected.size()) Finding("fewer cells through events", std::to_string(next));
+}
+
+// Full loading into the sheet model, for tables of modest width.
+void LoadFully(const qz::fuzz::TableInput& in) {
+    qz::TMemoryStream stream(std::vector<unsigned char>(in.table.begin(), in.table.end()));
+    qz::TADT reader;
+    Configure(reader, in.flags);
+    reader.LoadOnDemand = false;
+    reader.Range.LastRow = kFullLoadRows;
+    reader.Reset();
+    try {
+        reader.LoadFromStream(stream);
+    } catch (const qz::Exception& e) {
+        CheckLoadError(e);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/qz-fuzz-table-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) Finding("mkdtemp failed", pattern);
+    gFolder = pattern;
+    gTablePath = gFolder + "/t.adt";
+    gMemoPath = gFolder + "/t.adm";
+    std::atexit([] {
+        ::unlink(gMemoPath.c_str());
+        ::rmdir(gFolder.c_str());
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    qz::fuzz::TableInput in;
+    if (!qz::fuzz::SplitTableInput(std::string_view(reinterpret_cast<const char*>(data), size), in)) return 0;
+    WriteMemo(in);
+    const std::vector<Seen> seen = ReadLikeConverter(in);
+    ReadThroughEvents(in, seen);
+    if (in.table.size() >= qz::kTableHeaderSize) {
+        const uint16_t fieldCount = static_cast<uint16_t>(static_cast<uint8_t>(in.table[358]) |
+                                                          static_cast<uint8_t>(in.table[359]) << 8);
+        if (fieldCount <= kFullLoadFieldLimit) LoadFully(in);
+    } else {
+        LoadFully(in);
+    }
+    return 0;
+}
