@@ -1,0 +1,51 @@
+// Value texts of the output options: ISO dates (/dateformat=iso), exact numbers
+// (/exactnumbers), escaped data bytes (/escape) and binary values as text (/binary=hex|base64).
+// Each appends to the caller's text and allocates nothing beyond the growth of that text.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+// The ISO text of a date-time value x in a field of the given type code:
+//   Date, CompactDate         2023-12-31
+//   Time                      13:05:09
+//   TimeStamp, ModTime        2023-12-31 13:05:09   (both parts, also on 1899-12-30 and at midnight)
+// with ".zzz" after the seconds when the rounded milliseconds are not 0. A Time value that lies
+// outside its day (a day part other than 0) is written with its date, as a timestamp is, so
+// that nothing of it is lost; other types show the date, and the time when there is one. The
+// value is split once into day and rounded milliseconds, as every date text of the program is.
+// Returns false, leaving out as it was, when the value has no date in the years 1 to 9999.
+bool AppendIsoDateTime(std::string& out, double x, int fieldType);
+
+// The shortest text that reads back as the same double (std::to_chars), with -0 as "-0", a NaN
+// as "NaN" and the infinities as "Infinity" and "-Infinity".
+void AppendExactDouble(std::string& out, double x);
+
+// No delimiter to escape (none, or one of more than one character).
+inline constexpr int kNoEscapedDelimiter = -1;
+
+// Escapes the bytes of data values, in one pass: '\' as "\\", CR as "\r", LF as "\n", TAB as
+// "\t", and the delimiter byte (when there is one) as '\' followed by it. Made once per
+// conversion; Append is the per-value work.
+class TValueEscaper {
+public:
+    // delimiter: a byte 0 to 255, or kNoEscapedDelimiter.
+    explicit TValueEscaper(int delimiter);
+    void Append(std::string& out, std::string_view bytes) const;
+
+private:
+    std::array<char, 256> escapes_;  // 0: the byte stays; otherwise the character after '\'
+};
+// The delimiter byte to escape, for the delimiter as it is written between values (empty when
+// there is none): its only character when it has exactly one, otherwise kNoEscapedDelimiter.
+int EscapedDelimiterOf(std::string_view delimiter);
+
+// Lower-case hexadecimal, two digits per byte.
+void AppendHex(std::string& out, std::string_view bytes);
+// Standard base64 (A-Z a-z 0-9 + /) with '=' padding to a multiple of four characters.
+void AppendBase64(std::string& out, std::string_view bytes);
+
+}  // namespace qz

@@ -1,0 +1,110 @@
+#include "app/OutputOptions.h"
+
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+
+namespace qz {
+
+namespace {
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool TOutputOptions::AllDefault() const {
+    return CodePage == kDefaultCodePage && !Utf8 && DateFormat == TDateFormat::Standard && !ExactNumbers &&
+           !NullText && !Escape && Binary == TBinaryFormat::Bytes && !FilterFile && !Progress;
+}
+
+namespace msg {
+
+std::string UnknownCodePage(std::string_view value) { return "Unknown code page " + std::string(value) + "."; }
+
+std::string UnknownDateFormat(std::string_view value) {
+    return "Unknown date format \"" + std::string(value) + "\".";
+}
+
+std::string UnknownBinaryFormat(std::string_view value) {
+    return "Unknown binary format \"" + std::string(value) + "\".";
+}
+
+}  // namespace msg
+
+int ParseCodePage(std::string_view value) {
+    int number = 0;
+    bool known = !value.empty();
+    for (char c : value) {
+        if (c < '0' || c > '9') {
+            known = false;
+            break;
+        }
+        number = number * 10 + (c - '0');
+        if (number > 99999) {  // past every code page number; stops the value from overflowing
+            known = false;
+            break;
+        }
+    }
+    if (!known || FindCodePage(number) == nullptr) throw Exception(msg::UnknownCodePage(value));
+    return number;
+}
+
+TDateFormat ParseDateFormat(std::string_view value) {
+    if (AsciiUpperCase(value) == "ISO") return TDateFormat::Iso;
+    throw Exception(msg::UnknownDateFormat(value));
+}
+
+TBinaryFormat ParseBinaryFormat(std::string_view value) {
+    const std::string upper = AsciiUpperCase(value);
+    if (upper == "HEX") return TBinaryFormat::Hex;
+    if (upper == "BASE64") return TBinaryFormat::Base64;
+    throw Exception(msg::UnknownBinaryFormat(value));
+}
+
+bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options) {
+    auto valueAfter = [&](std::string_view prefix) { return std::string_view(argument).substr(prefix.size()); };
+
+    if (upper == "/UTF8") {
+        options.Utf8 = true;
+    } else if (upper == "/EXACTNUMBERS") {
+        options.ExactNumbers = true;
+    } else if (upper == "/ESCAPE") {
+        options.Escape = true;
+    } else if (upper == "/PROGRESS") {
+        options.Progress = true;
+    } else if (StartsWith(upper, "/CODEPAGE=")) {
+        options.CodePage = ParseCodePage(valueAfter("/CODEPAGE="));
+    } else if (StartsWith(upper, "/DATEFORMAT=")) {
+        options.DateFormat = ParseDateFormat(valueAfter("/DATEFORMAT="));
+    } else if (StartsWith(upper, "/NULL=")) {
+        options.NullText = std::string(valueAfter("/NULL="));
+    } else if (StartsWith(upper, "/BINARY=")) {
+        options.Binary = ParseBinaryFormat(valueAfter("/BINARY="));
+    } else if (StartsWith(upper, "/FILTERFILE=")) {
+        options.FilterFile = std::string(valueAfter("/FILTERFILE="));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string ReadFilterFile(const std::string& path) {
+    // Read to the end rather than by the file's size, so that a pipe serves as well.
+    std::unique_ptr<TFileStream> stream = TFileStream::OpenRead(path);
+    std::string text;
+    char block[65536];
+    for (;;) {
+        const int64_t n = stream->Read(block, sizeof block);
+        if (n <= 0) break;
+        text.append(block, static_cast<size_t>(n));
+    }
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace qz

@@ -1,0 +1,65 @@
+// The output options: code page, UTF-8, date format, exact numbers, the Null text, escaping,
+// binary values as text, a filter read from a file, and progress. Each leaves the output exactly
+// as it was while it is not given.
+//
+// Options that match only a whole argument (as /h does): /UTF8, /EXACTNUMBERS, /ESCAPE,
+// /PROGRESS. Prefix rules, tried in this order after the conversion's own rules: /CODEPAGE=,
+// /DATEFORMAT=, /NULL=, /BINARY=, /FILTERFILE=.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/CodePages.h"
+
+namespace qz {
+
+enum class TDateFormat { Standard, Iso };
+enum class TBinaryFormat { Bytes, Hex, Base64 };
+
+struct TOutputOptions {
+    int CodePage = kDefaultCodePage;           // /codepage=N: the code page of the table's 8-bit text
+    bool Utf8 = false;                         // /utf8: names and texts written in UTF-8
+    TDateFormat DateFormat = TDateFormat::Standard;  // /dateformat=iso
+    bool ExactNumbers = false;                 // /exactnumbers
+    std::optional<std::string> NullText;       // /null=TEXT: the text of a value without value
+    bool Escape = false;                       // /escape
+    TBinaryFormat Binary = TBinaryFormat::Bytes;  // /binary=hex|base64
+    std::optional<std::string> FilterFile;     // /filterfile=PATH, when it is the latest filter option
+    bool Progress = false;                     // /progress
+
+    // True when every option is at its default: the output is the plain one.
+    bool AllDefault() const;
+};
+
+namespace msg {
+// Unknown code page V.
+std::string UnknownCodePage(std::string_view value);
+// Unknown date format "V".
+std::string UnknownDateFormat(std::string_view value);
+// Unknown binary format "V".
+std::string UnknownBinaryFormat(std::string_view value);
+}  // namespace msg
+
+// The value of /codepage=: decimal digits naming a code page the program has. Anything else
+// throws Exception "Unknown code page V." with V as written.
+int ParseCodePage(std::string_view value);
+// The value of /dateformat=, compared with a-z upper-cased: ISO. Anything else throws
+// Exception "Unknown date format "V".".
+TDateFormat ParseDateFormat(std::string_view value);
+// The value of /binary=, compared with a-z upper-cased: HEX or BASE64. Anything else throws
+// Exception "Unknown binary format "V".".
+TBinaryFormat ParseBinaryFormat(std::string_view value);
+
+// Applies the output option that the argument is, if any; `upper` is the argument with a-z
+// upper-cased. Returns whether a rule matched. A /filterfile= records the path only; the
+// caller forgets it when a later /filter= or /where= comes, and reads the file (ReadFilterFile)
+// once all options are read. Throws the errors of the Parse functions.
+bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
+
+// The filter held in a file: its bytes, without one final LF or CR LF. A file that cannot be
+// opened or read throws the platform's stream error.
+std::string ReadFilterFile(const std::string& path);
+
+}  // namespace qz

@@ -1,0 +1,200 @@
+// Value texts of the output options: ISO dates, exact numbers, escaping, hexadecimal, base64.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "adt/AdtFormat.h"
+#include "app/OutputFormats.h"
+#include "platform/DateTime.h"
+
+namespace qz {
+namespace {
+
+constexpr int32_t Ms(int h, int m, int s, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+
+double At(int year, int month, int day, int32_t ms = 0) {
+    const double date = EncodeDate(year, month, day);
+    return CombineDateTime(static_cast<int64_t>(date), ms);
+}
+
+double TimeOfDay(int32_t ms) { return static_cast<double>(ms) / static_cast<double>(kMsPerDay); }
+
+struct IsoCase {
+    const char* name;
+    double value;
+    int fieldType;
+    const char* text;
+};
+
+TEST(IsoDateTime, ByFieldType) {
+    const IsoCase cases[] = {
+        {"date", At(2023, 12, 31), aftDate, "2023-12-31"},
+        {"compact_date", At(2024, 2, 29), aftCompactDate, "2024-02-29"},
+        {"date_before_1900", At(1850, 6, 15), aftDate, "1850-06-15"},
+        {"date_zero_day", 0.0, aftDate, "1899-12-30"},
+        {"first_day", At(1, 1, 1), aftDate, "0001-01-01"},
+        {"last_day", At(9999, 12, 31), aftDate, "9999-12-31"},
+        {"time", TimeOfDay(Ms(13, 5, 9)), aftTime, "13:05:09"},
+        {"time_midnight", 0.0, aftTime, "00:00:00"},
+        {"time_last_millisecond", TimeOfDay(Ms(23, 59, 59, 999)), aftTime, "23:59:59.999"},
+        {"time_milliseconds_padded", TimeOfDay(Ms(0, 0, 1, 5)), aftTime, "00:00:01.005"},
+        // A time past its day keeps its day rather than lose it.
+        {"time_past_its_day", TimeOfDay(Ms(25, 0, 0)), aftTime, "1899-12-31 01:00:00"},
+        {"timestamp", At(2023, 12, 31, Ms(13, 5, 9)), aftTimeStamp, "2023-12-31 13:05:09"},
+        {"timestamp_midnight", At(2023, 12, 31), aftTimeStamp, "2023-12-31 00:00:00"},
+        {"timestamp_on_day_zero", TimeOfDay(Ms(12, 0, 0)), aftTimeStamp, "1899-12-30 12:00:00"},
+        {"timestamp_zero", 0.0, aftTimeStamp, "1899-12-30 00:00:00"},
+        {"timestamp_before_1899", At(1850, 6, 15, Ms(14, 30, 0)), aftTimeStamp, "1850-06-15 14:30:00"},
+        {"timestamp_milliseconds", At(2000, 1, 1, Ms(0, 0, 0, 123)), aftTimeStamp, "2000-01-01 00:00:00.123"},
+        {"modtime", At(2038, 1, 19, Ms(3, 14, 8)), aftModTime, "2038-01-19 03:14:08"},
+        {"modtime_midnight", At(1900, 1, 1), aftModTime, "1900-01-01 00:00:00"},
+        // The milliseconds are rounded once, with the day: 23:59:59.9996 is the next midnight.
+        {"rounding_reaches_next_day", 45291.0 + 86399999.6 / 86400000.0, aftTimeStamp, "2024-01-01 00:00:00"},
+        {"other_type_date_only", At(2023, 12, 31), aftDouble, "2023-12-31"},
+        {"other_type_with_time", At(2023, 12, 31, Ms(6, 0, 0)), aftDouble, "2023-12-31 06:00:00"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x|";
+        EXPECT_TRUE(AppendIsoDateTime(out, c.value, c.fieldType)) << c.name;
+        EXPECT_EQ(out, std::string("x|") + c.text) << c.name;
+    }
+}
+
+TEST(IsoDateTime, ValuesWithoutADateHaveNoText) {
+    const double noDate[] = {static_cast<double>(kMaxDay + 1), static_cast<double>(kMinDay - 1), 1e300,
+                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    for (double x : noDate) {
+        for (int type : {aftDate, aftTime, aftTimeStamp}) {
+            std::string out = "kept";
+            EXPECT_FALSE(AppendIsoDateTime(out, x, type)) << x << " type " << type;
+            EXPECT_EQ(out, "kept");
+        }
+    }
+}
+
+TEST(ExactDouble, ShortestTextThatReadsBack) {
+    struct Case {
+        const char* name;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"zero", 0.0, "0"},
+        {"negative_zero", -0.0, "-0"},
+        {"tenth", 0.1, "0.1"},
+        {"sum_that_is_not_three_tenths", 0.1 + 0.2, "0.30000000000000004"},
+        {"two_decimals", 123.45, "123.45"},
+        {"negative", -2.5, "-2.5"},
+        {"whole", 100.0, "100"},
+        {"seventeen_digits", 123456789012345680.0, "123456789012345680"},
+        {"large_exponent", 1e20, "1e+20"},
+        {"fifteen_nines", 999999999999999.9, "999999999999999.9"},
+        {"small", 1.5e-7, "1.5e-07"},
+        {"largest", std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {"smallest_normal", std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+        {"smallest_subnormal", std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {"nan", std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {"negative_nan", -std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {"infinity", std::numeric_limits<double>::infinity(), "Infinity"},
+        {"negative_infinity", -std::numeric_limits<double>::infinity(), "-Infinity"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x|";
+        AppendExactDouble(out, c.value);
+        EXPECT_EQ(out, std::string("x|") + c.text) << c.name;
+        if (std::isfinite(c.value)) {
+            double back = 1;
+            const std::string text = out.substr(2);
+            std::from_chars(text.data(), text.data() + text.size(), back);
+            EXPECT_EQ(back, c.value) << c.name;
+            EXPECT_EQ(std::signbit(back), std::signbit(c.value)) << c.name;
+        }
+    }
+}
+
+TEST(Escape, EachByteInOnePass) {
+    struct Case {
+        const char* name;
+        int delimiter;
+        std::string value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain", '\t', "abc", "abc"},
+        {"backslash", '\t', "a\\b", "a\\\\b"},
+        {"line_breaks", '\t', "1\r\n2\n3\r", "1\\r\\n2\\n3\\r"},
+        {"tab_as_delimiter", '\t', "a\tb", "a\\tb"},
+        {"tab_when_the_delimiter_is_a_comma", ',', "a\tb,c", "a\\tb\\,c"},
+        {"semicolon_delimiter", ';', "x;y;", "x\\;y\\;"},
+        {"backslash_as_delimiter", '\\', "a\\b", "a\\\\b"},
+        {"letter_as_delimiter", 'x', "axb", "a\\xb"},
+        {"lf_as_delimiter", '\n', "a\nb", "a\\nb"},
+        {"no_delimiter", kNoEscapedDelimiter, "a,b\tc", "a,b\\tc"},
+        {"high_bytes_and_nul_stay", ',', std::string("\xE9\0\xFF", 3), std::string("\xE9\0\xFF", 3)},
+        {"backslash_before_n_stays_distinct", '\t', "\\n", "\\\\n"},
+        {"empty", '\t', "", ""},
+    };
+    for (const auto& c : cases) {
+        const TValueEscaper escaper(c.delimiter);
+        std::string out = "x|";
+        escaper.Append(out, c.value);
+        EXPECT_EQ(out, "x|" + c.text) << c.name;
+    }
+}
+
+TEST(Escape, DelimiterOfTheSetting) {
+    EXPECT_EQ(EscapedDelimiterOf("\t"), '\t');
+    EXPECT_EQ(EscapedDelimiterOf(","), ',');
+    EXPECT_EQ(EscapedDelimiterOf("\xA6"), 0xA6);
+    EXPECT_EQ(EscapedDelimiterOf(""), kNoEscapedDelimiter);
+    EXPECT_EQ(EscapedDelimiterOf("||"), kNoEscapedDelimiter);
+}
+
+TEST(BinaryText, Hexadecimal) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"every_nibble", std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8), "0123456789abcdef"},
+        {"nul_and_ff", std::string("\x00\xFF", 2), "00ff"},
+        {"text", "GIF89a", "474946383961"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x|";
+        AppendHex(out, c.bytes);
+        EXPECT_EQ(out, std::string("x|") + c.text) << c.name;
+    }
+}
+
+TEST(BinaryText, Base64WithPadding) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"one_byte", "f", "Zg=="},
+        {"two_bytes", "fo", "Zm8="},
+        {"three_bytes", "foo", "Zm9v"},
+        {"four_bytes", "foob", "Zm9vYg=="},
+        {"five_bytes", "fooba", "Zm9vYmE="},
+        {"six_bytes", "foobar", "Zm9vYmFy"},
+        {"plus_and_slash", std::string("\x00\xFF\xFE\xFB\xEF", 5), "AP/+++8="},
+        {"nul_bytes", std::string("\0\0\0", 3), "AAAA"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x|";
+        AppendBase64(out, c.bytes);
+        EXPECT_EQ(out, std::string("x|") + c.text) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qz
