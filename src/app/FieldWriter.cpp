@@ -1,0 +1,147 @@
+#include "app/FieldWriter.h"
+
+#include "adt/AdtFormat.h"
+#include "app/RawFields.h"
+#include "app/TextLine.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+
+namespace qz {
+
+namespace {
+
+bool IsDoubleField(int type) { return type == aftDouble || type == aftCurrency || type == aftNumeric; }
+
+// The UTF-16 text of an NChar or NVarChar field, without the characters of codes 0 to 32 at its
+// ends (the reader trims the field's 8-bit text the same way).
+std::u16string_view TrimWide(std::u16string_view s) {
+    size_t from = 0, to = s.size();
+    while (from < to && s[from] <= 32) ++from;
+    while (to > from && s[to - 1] <= 32) --to;
+    return s.substr(from, to - from);
+}
+
+}  // namespace
+
+TFieldWriter::TFieldWriter(const TOutputOptions& options, std::string_view delimiter)
+    : options_(options),
+      page_(FindCodePage(options.CodePage)),
+      escaper_(EscapedDelimiterOf(delimiter)) {
+    if (page_ == nullptr) throw Exception(msg::UnknownCodePage(std::to_string(options.CodePage)));
+}
+
+void TFieldWriter::AddColumn(int32_t fieldIndex, int fieldType) {
+    Column c{fieldIndex, fieldType, Kind::Value, options_.ExactNumbers && IsDoubleField(fieldType)};
+    const bool newText = options_.Utf8 || options_.CodePage != kDefaultCodePage;
+    if (fieldType == aftBinary || fieldType == aftImage) {
+        c.kind = Kind::Binary;
+    } else if (fieldType == aftRaw && options_.Binary != TBinaryFormat::Bytes) {
+        c.kind = Kind::RawBinary;
+    } else if ((fieldType == aftNChar || fieldType == aftNVarChar) && newText) {
+        c.kind = Kind::RawWide;
+    }
+    needsRawFields_ = needsRawFields_ || c.kind == Kind::RawBinary || c.kind == Kind::RawWide;
+    columns_.push_back(c);
+}
+
+TWritten TFieldWriter::Append(std::string& line, size_t column, const Variant& value, const TRawFields* raw) {
+    const Column& c = columns_[column];
+    if (value.IsNull() && c.kind != Kind::RawBinary && c.kind != Kind::RawWide) {
+        if (options_.NullText) line.append(*options_.NullText);
+        return TWritten::NullText;
+    }
+    if (!options_.Escape) return AppendValue(line, c, value, raw) ? TWritten::Text : TWritten::NoText;
+    scratch_.clear();
+    if (!AppendValue(scratch_, c, value, raw)) return TWritten::NoText;
+    escaper_.Append(line, scratch_);
+    return TWritten::Text;
+}
+
+bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant& value, const TRawFields* raw) {
+    switch (c.kind) {
+        case Kind::RawBinary:
+            if (raw != nullptr) AppendEncoded(out, raw->Field(c.fieldIndex).Text(bytes_));
+            return true;
+        case Kind::RawWide: {
+            if (raw == nullptr) return true;
+            const ByteReader field = raw->Field(c.fieldIndex);
+            const size_t units = field.size() / 2;
+            wide_.resize(units);
+            for (size_t k = 0; k < units; ++k) wide_[k] = static_cast<char16_t>(field.u16le(2 * k));
+            AppendWide(out, TrimWide(wide_));
+            return true;
+        }
+        case Kind::Binary:
+            if (value.Type() == varString) {
+                AppendEncoded(out, value.StringValue());
+                return true;
+            }
+            break;
+        case Kind::Value:
+            break;
+    }
+    switch (value.Type()) {
+        case varString:
+            if (options_.Utf8) {
+                AppendCodePageAsUtf8(out, value.StringValue(), *page_);
+            } else {
+                out.append(value.StringValue());
+            }
+            return true;
+        case varOleStr:
+            AppendWide(out, value.WideValue());
+            return true;
+        case varDate:
+            if (options_.DateFormat == TDateFormat::Iso) return AppendIsoDateTime(out, value.DoubleValue(), c.fieldType);
+            break;
+        case varDouble:
+            if (c.exact) {
+                AppendExactDouble(out, value.DoubleValue());
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return AppendFieldText(out, value, c.fieldType);
+}
+
+void TFieldWriter::AppendEncoded(std::string& out, std::string_view bytes) const {
+    switch (options_.Binary) {
+        case TBinaryFormat::Hex:
+            AppendHex(out, bytes);
+            break;
+        case TBinaryFormat::Base64:
+            AppendBase64(out, bytes);
+            break;
+        case TBinaryFormat::Bytes:
+            out.append(bytes);
+            break;
+    }
+}
+
+void TFieldWriter::AppendWide(std::string& out, std::u16string_view text) const {
+    if (options_.Utf8) {
+        AppendWideAsUtf8(out, text);
+    } else if (options_.CodePage == kDefaultCodePage) {
+        AppendWideToAnsi(out, text);
+    } else {
+        AppendWideAsCodePage(out, text, *page_);
+    }
+}
+
+std::string TFieldWriter::HeaderName(std::string_view name) const {
+    if (!options_.Utf8) return std::string(name);
+    std::string out;
+    AppendCodePageAsUtf8(out, name, *page_);
+    return out;
+}
+
+std::string TFieldWriter::TableText(std::string_view typed) const {
+    if (!options_.Utf8) return std::string(typed);
+    std::string out;
+    AppendUtf8AsCodePage(out, typed, *page_);
+    return out;
+}
+
+}  // namespace qz

@@ -1,0 +1,60 @@
+#include "app/Progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/StandardIo.h"
+
+namespace qz {
+
+namespace {
+
+// Seconds as h:mm:ss.
+std::string Duration(double seconds) {
+    const auto s = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+TProgress::TProgress(bool wanted, int64_t total)
+    : active_(wanted && StandardErrorIsTerminal()), total_(total) {
+    if (active_) start_ = lastDrawn_ = SteadySeconds();
+}
+
+void TProgress::Look(int64_t n) {
+    const double now = SteadySeconds();
+    if (now - lastDrawn_ < kRedrawSeconds) return;
+    lastDrawn_ = now;
+    drawn_ = true;
+    // Back to the start of the line, the new text, the rest of the old line cleared.
+    WriteStandardError("\r" + ProgressText(n, total_, now - start_) + "\x1b[K");
+}
+
+void TProgress::Finish(int64_t written, int64_t filtered, int64_t deleted) {
+    if (!active_) return;
+    const std::string text = FinalText(written, filtered, deleted, SteadySeconds() - start_);
+    WriteStandardError((drawn_ ? "\r\x1b[K" : "") + text + "\n");
+}
+
+std::string TProgress::ProgressText(int64_t read, int64_t total, double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(read) / seconds : 0;
+    std::string text = std::to_string(read) + " of " + std::to_string(total) + " records, ";
+    text += std::to_string(std::llround(rate)) + " records/s";
+    if (rate > 0 && total > read) {
+        text += ", " + Duration(static_cast<double>(total - read) / rate) + " left";
+    }
+    return text;
+}
+
+std::string TProgress::FinalText(int64_t written, int64_t filtered, int64_t deleted, double seconds) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f", seconds);
+    return std::to_string(written) + " written, " + std::to_string(filtered) + " skipped by the filter, " +
+           std::to_string(deleted) + " deleted, " + time + " s";
+}
+
+}  // namespace qz

@@ -1,0 +1,43 @@
+// The progress report of /progress on standard error: while the records are read, a line that
+// is redrawn at most five times a second (records read of the total, records per second, time
+// left); at the end "W written, F skipped by the filter, D deleted, S.S s". Only when standard
+// error is a terminal; otherwise nothing is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qz {
+
+class TProgress {
+public:
+    // total: the records the table says it holds.
+    TProgress(bool wanted, int64_t total);
+
+    bool Active() const { return active_; }
+    // Record n (counted from 0) has been read. Looks at the clock only every few records.
+    void RecordRead(int64_t n) {
+        if (active_ && (n & (kRecordsPerLook - 1)) == 0) Look(n);
+    }
+    // The final line: written records, records the filter skipped, records not delivered.
+    void Finish(int64_t written, int64_t filtered, int64_t deleted);
+
+    // The texts, for tests: the progress line (without the return that starts it) and the final
+    // line (without its LF).
+    static std::string ProgressText(int64_t read, int64_t total, double seconds);
+    static std::string FinalText(int64_t written, int64_t filtered, int64_t deleted, double seconds);
+
+private:
+    static constexpr int64_t kRecordsPerLook = 1024;
+    static constexpr double kRedrawSeconds = 0.2;
+
+    void Look(int64_t n);
+
+    bool active_;
+    int64_t total_;
+    double start_ = 0;
+    double lastDrawn_ = 0;
+    bool drawn_ = false;
+};
+
+}  // namespace qz

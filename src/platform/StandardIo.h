@@ -1,0 +1,32 @@
+// What writing into a pipe and reporting progress need of the process: the kind of a path, the
+// standard streams as terminal or file, a broken pipe's default ending, and a steady clock.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+enum class PathKind {
+    Missing,      // nothing there (or it cannot be examined)
+    RegularFile,
+    Folder,
+    Other,        // a FIFO, a device, a socket: nothing that can be read by position
+};
+// The kind of what the path names, links followed.
+PathKind KindOfPath(const std::string& path);
+
+// True when standard error is a terminal.
+bool StandardErrorIsTerminal();
+// Writes the text to standard error at once (unbuffered); failures are ignored.
+void WriteStandardError(std::string_view text);
+// True when standard output is the file that path names (same device and inode).
+bool StandardOutputIsFile(const std::string& path);
+// A write into a pipe whose reader has gone ends the process by the broken-pipe signal, as it
+// does by default, also when the parent process started this one with the signal ignored.
+void EndOnBrokenPipe();
+
+// Seconds on a clock that only moves forward, from an arbitrary start.
+double SteadySeconds();
+
+}  // namespace qz
