@@ -194,6 +194,12 @@ TEST(EngineBuiltins, CalledBuiltinEvaluatesOnlyTheArgumentsItReads) {
     EXPECT_EQ(asked, 1);
 }
 
+TEST(EngineBuiltins, MissingArgumentIsTheListIndexError) {
+    EXPECT_THROW(Eval("SUBSTR('abc', 1)"), EListError);
+    // The arguments before the missing one are read first, in the built-in's order.
+    EXPECT_EQ(EvalError("SUBSTR(1/0, 1)"), "List index out of bounds (2)");
+}
+
 TEST(EngineBuiltins, BareBuiltinNameGoesToTheOwner) {
     std::vector<std::string> asked;
     const TOnEvaluate record = [&](TQziParser&, std::string_view eval, const TArgumentSlots&, int, bool, Variant&,

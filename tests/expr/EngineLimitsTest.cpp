@@ -139,7 +139,8 @@ TEST(EngineLimits, DeepTreesFromOtherThreads) {
     worker.join();
     EXPECT_EQ(fromThread, Variant::Boolean(true));
 
-    // Two threads at once: one gets the kept deep-stack thread, the other one of its own.
+    // Two threads at once: one gets the kept deep-stack thread, the other one of its own. The
+    // handler claims every name, so the shared list of user functions is not used.
     Variant a;
     Variant b;
     std::thread first([&] { a = Eval(chain, FieldA(1)); });
