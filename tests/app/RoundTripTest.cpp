@@ -1,0 +1,235 @@
+// Proof against the programs users load the text into: tables converted by quillex are loaded
+// into PostgreSQL (COPY ... FROM STDIN, text format) and SQLite (.import --csv), and every value
+// is read back equal to what the table holds.
+//
+// PostgreSQL: the tests use the server that tools/start-postgres.sh starts (socket folder
+// QZ_PG_DIR, default /tmp/quillex-pg; port QZ_PG_PORT, default 54329) and skip, saying so, when
+// none answers. SQLite: the sqlite3 program; the tests skip when it is missing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ConvertFixture.h"
+#include "RoundTripTable.h"
+#include "platform/Text.h"
+
+namespace qz::test {
+namespace {
+
+using namespace roundtrip;
+
+std::string Env(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+// Runs a command line through the shell; returns its exit status.
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
+    return out;
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// The options that make quillex write what COPY's text format reads.
+const std::vector<std::string> kPostgresOptions = {"/utf8",           "/escape",       "/null=\\N",
+                                                   "/dateformat=iso", "/exactnumbers", "/binary=hex"};
+// The options that make quillex write what SQLite's CSV import reads.
+const std::vector<std::string> kSqliteOptions = {"/utf8",           "/delimiter=\\44", "/qualifier=\\34",
+                                                 "/dateformat=iso", "/exactnumbers",   "/binary=hex"};
+
+class RoundTrip : public ConvertFixture {
+protected:
+    // psql on the private server, in one session, reading `input` as its standard input; the
+    // commands' output (COPY ... TO STDOUT) is returned, errors fail the test.
+    std::string Psql(const std::vector<std::string>& commands, const std::string& input) {
+        std::string line = "PGCLIENTENCODING=UTF8 psql -X -q -v ON_ERROR_STOP=1 -h '" + pgDir_ + "' -p " + pgPort_ +
+                           " -U postgres -d postgres";
+        for (size_t i = 0; i < commands.size(); ++i) {
+            const std::string file = Path("command" + std::to_string(i) + ".sql");
+            WriteFile(file, commands[i]);
+            line += " -f '" + file + "'";
+        }
+        line += " < '" + input + "' > '" + Path("psql.out") + "' 2> '" + Path("psql.err") + "'";
+        EXPECT_EQ(Shell(line), 0) << ReadFile(Path("psql.err"));
+        return ReadFile(Path("psql.out"));
+    }
+
+    bool PostgresAnswers(std::string& why) {
+        pgDir_ = Env("QZ_PG_DIR", "/tmp/quillex-pg");
+        pgPort_ = Env("QZ_PG_PORT", "54329");
+        if (Shell("command -v psql >/dev/null 2>&1") != 0) {
+            why = "psql is not installed";
+            return false;
+        }
+        if (Shell("psql -X -q -h '" + pgDir_ + "' -p " + pgPort_ + " -U postgres -d postgres -c 'SELECT 1' " +
+                  ">/dev/null 2>&1") != 0) {
+            why = "no PostgreSQL server answers on socket " + pgDir_ + " port " + pgPort_ +
+                  "; start one with tools/start-postgres.sh";
+            return false;
+        }
+        return true;
+    }
+
+    std::string pgDir_;
+    std::string pgPort_;
+};
+
+std::string PostgresCreate(const std::string& table, const std::vector<Column>& columns) {
+    std::vector<std::string> defs;
+    for (const Column& c : columns) {
+        // Binary values arrive as hexadecimal text and are decoded once loaded.
+        const bool binary = std::string(c.postgresType) == "bytea";
+        defs.push_back(AsciiLowerCase(c.field.name) + " " + (binary ? "text" : c.postgresType));
+    }
+    return "CREATE TEMP TABLE " + table + " (" + Join(defs, ", ") + ");";
+}
+
+std::string PostgresDecodeBinary(const std::string& table, const std::vector<Column>& columns) {
+    std::string sql;
+    for (const Column& c : columns) {
+        if (std::string(c.postgresType) != "bytea") continue;
+        const std::string name = AsciiLowerCase(c.field.name);
+        sql += "ALTER TABLE " + table + " ALTER " + name + " TYPE bytea USING decode(" + name + ", 'hex');\n";
+    }
+    return sql;
+}
+
+TEST_F(RoundTrip, PostgresCopyTextFormat) {
+    std::string why;
+    if (!PostgresAnswers(why)) GTEST_SKIP() << why;
+
+    const std::string table = Table(Fields(), Records());
+    const std::string text = Convert(table, kPostgresOptions);
+    WriteFile(Path("copy.txt"), text);
+
+    const auto columns = Columns();
+    const std::string back = Psql({PostgresCreate("t", columns), "COPY t FROM STDIN;",
+                                   PostgresDecodeBinary("t", columns), "COPY (SELECT * FROM t ORDER BY id) TO STDOUT;"},
+                                  Path("copy.txt"));
+    std::vector<std::string> lines;
+    for (const auto& row : PostgresRows()) lines.push_back(Join(row, "\t"));
+    EXPECT_EQ(back, Join(lines, "\n") + "\n");
+}
+
+// 8-bit text of several code pages arrives as the same letters.
+TEST_F(RoundTrip, PostgresCodePages) {
+    std::string why;
+    if (!PostgresAnswers(why)) GTEST_SKIP() << why;
+
+    struct Case {
+        int codePage;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {437, "\x82t\x82 \x9B", "été ¢"},
+        {850, "M\x81nchen \xD5", "München ı"},
+        {852, "\xA5\xA9\xE4", "ąęń"},
+        {866, "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
+        {874, "\xA1\xD2\xC3", "การ"},
+        {1250, "\x8Elu\x9Dou\xE8k\xFD", "Žluťoučký"},
+        {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+        {1252, "\x80 na\xEFve", "€ naïve"},
+        {1253, "\xC5\xEB\xEB\xDC\xE4\xE1", "Ελλάδα"},
+        {1254, "\xDE" "ehir \xD0", "Şehir Ğ"},
+        {1255, "\xF9\xEC\xE5\xED", "שלום"},
+        {1256, "\xC7\xE1\xDA\xD1\xC8\xED\xC9", "العربية"},
+        {1257, "\xC0\xE8i\xFB", "Ąčiū"},
+        // A letter and a combining mark after it stay two characters.
+        {1258, "Vi\xEA\xF2t", "Vi\xC3\xAA\xCC\xA3t"},
+    };
+    std::string input;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        const std::string path =
+            Table({{"CP", aftInteger}, {"STR", aftString, 20}, {"MEM", aftMemo}},
+                  {{{Cell::Int(c.codePage), Cell::Text(c.bytes), Cell::Memo(c.bytes + "\t" + c.bytes)}}}, {},
+                  "cp" + std::to_string(c.codePage));
+        std::vector<std::string> options = kPostgresOptions;
+        options.push_back("/codepage=" + std::to_string(c.codePage));
+        input += Convert(path, options);
+        expected.push_back(std::to_string(c.codePage) + "\t" + c.utf8 + "\t" + c.utf8 + "\\t" + c.utf8);
+    }
+    WriteFile(Path("copy.txt"), input);
+    const std::string back = Psql({"CREATE TEMP TABLE t (cp integer, str text, mem text);", "COPY t FROM STDIN;",
+                                   "COPY (SELECT * FROM t ORDER BY cp) TO STDOUT;"},
+                                  Path("copy.txt"));
+    EXPECT_EQ(back, Join(expected, "\n") + "\n");
+}
+
+TEST_F(RoundTrip, SqliteCsvImport) {
+    if (Shell("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+
+    const std::string table = Table(Fields(), Records());
+    std::vector<std::string> options = kSqliteOptions;
+    options.push_back("/h");
+    WriteFile(Path("t.csv"), Convert(table, options));
+
+    const auto columns = Columns();
+    std::vector<std::string> defs;
+    for (const Column& c : columns) defs.push_back(AsciiLowerCase(c.field.name) + " " + c.sqliteType);
+    const std::string db = Path("t.db");
+    ASSERT_EQ(Shell("sqlite3 '" + db + "' 'CREATE TABLE t (" + Join(defs, ", ") + ");' '.import --csv --skip 1 " +
+                    Path("t.csv") + " t' 2> '" + Path("sqlite.err") + "'"),
+              0)
+        << ReadFile(Path("sqlite.err"));
+
+    // Per value: whether its storage class and value are the expected ones, and its SQL text
+    // (in hexadecimal, so that any byte survives the trip) for the failure message.
+    const auto rows = SqliteRows();
+    for (const auto& row : rows) {
+        std::vector<std::string> selected;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const std::string name = AsciiLowerCase(columns[k].field.name);
+            selected.push_back("typeof(" + name + ") = '" + row[k].type + "' AND " + name + " IS " + row[k].expression);
+            selected.push_back("hex(typeof(" + name + ") || ' ' || quote(" + name + "))");
+        }
+        WriteFile(Path("query.sql"), "SELECT " + Join(selected, ", ") + " FROM t WHERE id IS " + row[0].expression +
+                                         ";\n");
+        ASSERT_EQ(Shell("sqlite3 -list -separator '|' '" + db + "' < '" + Path("query.sql") + "' > '" +
+                        Path("sqlite.out") + "' 2> '" + Path("sqlite.err") + "'"),
+                  0)
+            << ReadFile(Path("sqlite.err"));
+        std::string out = ReadFile(Path("sqlite.out"));
+        ASSERT_FALSE(out.empty()) << "no row " << row[0].expression;
+        if (out.back() == '\n') out.pop_back();
+        std::vector<std::string> fields;
+        std::stringstream split(out);
+        for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
+        ASSERT_EQ(fields.size(), 2 * columns.size()) << out;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            EXPECT_EQ(fields[2 * k], "1") << "row " << row[0].expression << ", column " << columns[k].field.name
+                                          << ": expected " << row[k].type << " " << row[k].expression << ", got "
+                                          << FromHex(fields[2 * k + 1]);
+        }
+    }
+    // The deleted record never arrives, and nothing else does.
+    WriteFile(Path("query.sql"), "SELECT group_concat(id, ',') FROM (SELECT id FROM t ORDER BY id);\n");
+    ASSERT_EQ(Shell("sqlite3 '" + db + "' < '" + Path("query.sql") + "' > '" + Path("sqlite.out") + "'"), 0);
+    EXPECT_EQ(ReadFile(Path("sqlite.out")), "1,2,3,4,5\n");
+}
+
+}  // namespace
+}  // namespace qz::test
