@@ -195,6 +195,30 @@ constexpr double kSecondsAllowed = 1.0;
 constexpr double kSecondsAllowed = 5.0;
 #endif
 
+TEST(EngineRobustness, RandomTextsEvaluateOrFailWithAMessage) {
+    const std::string alphabet = "()(),,+-*/^!=<>ANDORNOT  ABF1.'[]\"$#;\t";
+    const char* pieces[] = {"UPPER(", "SUBSTR(", "IIF(", "PI", "NOW", "RANDOM", "COALESCE(", "F(", "MAX("};
+    std::mt19937 random(777);
+    int values = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const size_t length = random() % 24;
+        for (size_t i = 0; i < length; ++i) {
+            if (random() % 8 == 0)
+                text += pieces[random() % std::size(pieces)];
+            else
+                text += alphabet[random() % alphabet.size()];
+        }
+        try {
+            Eval(text, FieldA(static_cast<int>(random() % 3)));
+            ++values;
+        } catch (const Exception&) {
+            // Every failure is one of the system's errors with its message.
+        }
+    }
+    EXPECT_GT(values, 1000);
+}
+
 // Builds (and, when it builds, evaluates) text, returning the seconds taken.
 double SecondsFor(const std::string& text, std::string& outcome) {
     const auto start = std::chrono::steady_clock::now();

@@ -372,6 +372,13 @@ TEST_F(ParserFunctionsTest, FunctionWithArguments) {
     EXPECT_EQ(Eval("CALLS(2)"), Variant::String("DOUBLE"));
 }
 
+TEST_F(ParserFunctionsTest, ArgumentNamedBeyondTheEleventhSlotIsEmpty) {
+    ParserFunctions().AddFunction("LAST(A,B,C,D,E,F,G,H,I,J,K,L)=L");
+    ParserFunctions().AddFunction("ELEVENTH(A,B,C,D,E,F,G,H,I,J,K,L)=K");
+    EXPECT_EQ(Eval("LAST(1,2,3,4,5,6,7,8,9,10,11,12)"), Variant());
+    EXPECT_EQ(Eval("ELEVENTH(1,2,3,4,5,6,7,8,9,10,11,12)"), Variant::Double(11));
+}
+
 TEST_F(ParserFunctionsTest, FunctionKeepsTheArgumentsOfItsLastCall) {
     TQziParserFunction& f = ParserFunctions().AddFunction("ID(X)=X");
     EXPECT_EQ(Eval("ID(3)"), Variant::Double(3));
