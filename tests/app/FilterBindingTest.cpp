@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Converter.h"
+#include "cells/QzSheetFile.h"
 
 namespace qz {
 namespace {
@@ -43,6 +44,36 @@ TEST(NextListItem, CutsItemsKeepingLeadingBlanks) {
     EXPECT_EQ(list, "");
     NextListItem(';', list, item);
     EXPECT_EQ(item, "");
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+TEST(GlueCells, CellReportsFillTheRowBufferAndReadBack) {
+    TA glue;
+    TSpreadSheetRow row;
+    glue.RowBuffer = &row;
+    struct Sender : TSpreadSheetFile {} sender;
+    glue.HandleCellValue(sender, 0, 0, 3, 0, Variant::Boolean(true), taRightJustify, ictBoolean);
+    glue.HandleCellValue(sender, 0, 0, 1, 7, Variant::String("x"), taLeftJustify, ictString);
+    ASSERT_EQ(row.Cells.size(), 4u);
+    EXPECT_EQ(row.Cells[0], nullptr);
+    EXPECT_EQ(row.Cells[1]->FormatIndex, 7);
+    EXPECT_EQ(row.Cells[3]->Alignment, taRightJustify);
+
+    EXPECT_EQ(glue.GetFieldValue(3), Variant::String("1"));
+    EXPECT_EQ(glue.GetFieldValue(1), Variant::String("x"));
+    EXPECT_EQ(glue.GetFieldValue(0), Variant::Null());
+    EXPECT_EQ(glue.GetFieldValue(9), Variant::Null());
+    EXPECT_EQ(glue.GetFieldValue(-1), Variant::Null());
+
+    glue.HandleCellValue(sender, 0, 0, 3, 0, Variant::Boolean(false), taRightJustify, ictBoolean);
+    EXPECT_EQ(glue.GetFieldValue(3), Variant::String("0"));
+    row.ClearValues();
+    EXPECT_EQ(glue.GetFieldValue(3), Variant::Null());
 }
 
 }  // namespace
