@@ -14,10 +14,12 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-bool TOutputOptions::AllDefault() const {
-    return CodePage == kDefaultCodePage && !Utf8 && DateFormat == TDateFormat::Standard && !ExactNumbers &&
-           !NullText && !Escape && Binary == TBinaryFormat::Bytes && !FilterFile && !Progress;
+bool TOutputOptions::ChangesValues() const {
+    return CodePage != kDefaultCodePage || Utf8 || DateFormat != TDateFormat::Standard || ExactNumbers ||
+           NullText.has_value() || Escape || Binary != TBinaryFormat::Bytes;
 }
+
+bool TOutputOptions::AllDefault() const { return !ChangesValues() && !FilterFile && !Progress; }
 
 namespace msg {
 

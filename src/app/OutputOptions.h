@@ -31,6 +31,9 @@ struct TOutputOptions {
 
     // True when every option is at its default: the output is the plain one.
     bool AllDefault() const;
+    // True when some option changes how data values or names are written (not /filterfile=
+    // and /progress, which leave the text as it is).
+    bool ChangesValues() const;
 };
 
 namespace msg {

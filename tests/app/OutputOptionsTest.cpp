@@ -78,6 +78,24 @@ TEST(OutputOptions, EachOptionSetsItsSetting) {
     EXPECT_FALSE(Apply({"/utf8"}).AllDefault());
 }
 
+TEST(OutputOptions, WhichOptionsChangeTheValues) {
+    struct Case {
+        const char* argument;
+        bool changesValues;
+    };
+    const Case cases[] = {
+        {"/utf8", true},         {"/codepage=1251", true}, {"/codepage=1252", false}, {"/dateformat=iso", true},
+        {"/exactnumbers", true}, {"/null=", true},         {"/escape", true},         {"/binary=hex", true},
+        {"/progress", false},    {"/filterfile=f", false},
+    };
+    for (const auto& c : cases) {
+        const TOutputOptions options = Apply({c.argument});
+        EXPECT_EQ(options.ChangesValues(), c.changesValues) << c.argument;
+        EXPECT_EQ(options.AllDefault(), std::string(c.argument) == "/codepage=1252") << c.argument;
+    }
+    EXPECT_FALSE(TOutputOptions().ChangesValues());
+}
+
 TEST(OutputOptions, NullTextIsTakenLiterally) {
     EXPECT_EQ(Apply({"/null=\\N"}).NullText, std::optional<std::string>("\\N"));
     EXPECT_EQ(Apply({"/NULL=NULL"}).NullText, std::optional<std::string>("NULL"));
