@@ -8,96 +8,13 @@
 
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/FloatText.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 
 namespace qz {
 
 namespace {
-
-// Significant digits of a finite, non-zero |v| rounded to `digits` places, without trailing
-// zeros, and the decimal exponent of the first digit (v = 0.d1d2d3... * 10^(exponent + 1)).
-struct DecimalDigits {
-    char digits[24];
-    int count = 0;
-    int exponent = 0;
-};
-
-// Reads the output of to_chars in scientific notation ("-d.ddde+XX").
-void ReadScientific(const char* first, const char* last, DecimalDigits& out) {
-    const char* p = first;
-    if (*p == '-') ++p;
-    out.count = 0;
-    for (; p < last && *p != 'e'; ++p) {
-        if (*p != '.') out.digits[out.count++] = *p;
-    }
-    // p points at 'e'; the exponent follows with its sign.
-    ++p;
-    const bool negative = *p == '-';
-    ++p;
-    int e = 0;
-    for (; p < last; ++p) e = e * 10 + (*p - '0');
-    out.exponent = negative ? -e : e;
-    while (out.count > 1 && out.digits[out.count - 1] == '0') --out.count;
-}
-
-void RoundToDigits(double v, int digits, DecimalDigits& out) {
-    char buf[64];
-    if (digits == 15 && std::fabs(v) >= std::numeric_limits<double>::min()) {
-        // The shortest text that reads back as a normal double v is, when it has at most 15
-        // digits, also v rounded to 15 digits: v lies within half a unit of its last bit of
-        // that text, which is less than half a unit of the 15th digit. (Subnormals have
-        // fewer bits, so they always take the exact path.)
-        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-        ReadScientific(buf, r.ptr, out);
-        if (out.count <= 15) return;
-    }
-    // Correctly rounded, exact ties to the even digit.
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
-    ReadScientific(buf, r.ptr, out);
-}
-
-// Writes the general number format into buf (at least 32 bytes); returns the length.
-size_t FormatGeneral(char* buf, double v, int digits) {
-    if (v == 0) {
-        buf[0] = '0';
-        return 1;
-    }
-    DecimalDigits d;
-    RoundToDigits(v, digits, d);
-    const char decimal = Locale().decimalSeparator;
-    char* p = buf;
-    if (v < 0) *p++ = '-';
-    // Plain notation for 1E-5 <= |rounded| < 1E15.
-    if (d.exponent >= -5 && d.exponent < 15) {
-        if (d.exponent < 0) {
-            *p++ = '0';
-            *p++ = decimal;
-            for (int i = -1; i > d.exponent; --i) *p++ = '0';
-            std::memcpy(p, d.digits, d.count);
-            p += d.count;
-        } else {
-            const int whole = d.exponent + 1;
-            for (int i = 0; i < whole; ++i) *p++ = i < d.count ? d.digits[i] : '0';
-            if (d.count > whole) {
-                *p++ = decimal;
-                std::memcpy(p, d.digits + whole, d.count - whole);
-                p += d.count - whole;
-            }
-        }
-    } else {
-        *p++ = d.digits[0];
-        if (d.count > 1) {
-            *p++ = decimal;
-            std::memcpy(p, d.digits + 1, d.count - 1);
-            p += d.count - 1;
-        }
-        *p++ = 'E';
-        *p++ = d.exponent < 0 ? '-' : '+';
-        p = std::to_chars(p, p + 8, d.exponent < 0 ? -d.exponent : d.exponent).ptr;
-    }
-    return static_cast<size_t>(p - buf);
-}
 
 void AppendInteger(std::string& out, int64_t x) {
     char buf[24];
@@ -111,7 +28,7 @@ bool AppendFloatText(std::string& out, double v, int digits) {
     if (!std::isfinite(v)) return false;
     if (digits < 1) digits = 1;
     if (digits > 17) digits = 17;
-    char buf[64];
+    char buf[kGeneralTextCapacity];
     out.append(buf, FormatGeneral(buf, v, digits));
     return true;
 }

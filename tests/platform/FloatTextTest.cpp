@@ -2,6 +2,7 @@
 // rounded, plain notation for 1E-5 <= |rounded| < 1E15 and E notation outside.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cctype>
 #include <cfloat>
 #include <chrono>
@@ -12,9 +13,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/Convert.h"
 #include "platform/Errors.h"
+#include "platform/FloatText.h"
 
 namespace qz {
 namespace {
@@ -249,6 +252,79 @@ TEST(FloatText, AgreesWithCorrectlyRoundedReferenceOnRandomValues) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     RecordProperty("seconds", std::to_string(seconds));
+}
+
+// The fast way to 15 digits must give the exact way's text for every value. Its weak spots are
+// values whose 16th digit and beyond lie at or near a half (exact ties go to the even digit),
+// the borders of the powers of ten and of its range (1E-13 to 1E15), and decimals with
+// few digits as tables hold them; each family below aims at one.
+TEST(FloatText, FastWayAgreesWithExactWay) {
+    std::mt19937_64 random(97);
+    std::uniform_int_distribution<int> power(-16, 45);
+    std::uniform_int_distribution<int> shortPower(-6, 10);
+    char fast[kGeneralTextCapacity];
+    char exact[kGeneralTextCapacity];
+    long long compared = 0;
+    auto check = [&](double v) {
+        if (!std::isfinite(v) || v == 0) return;
+        const size_t a = FormatGeneral(fast, v, 15);
+        const size_t b = FormatGeneralExact(exact, v, 15);
+        ++compared;
+        if (std::string_view(fast, a) != std::string_view(exact, b)) {
+            char bits[32];
+            std::snprintf(bits, sizeof bits, "%a", v);
+            FAIL() << bits << ": fast " << std::string_view(fast, a) << ", exact " << std::string_view(exact, b);
+        }
+    };
+    const double powers[] = {1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-6, 1e-5, 1e-1, 1, 10, 1e14,
+                             1e15,  1e16,  1e27,  1e28,  1e41,  1e42, 1e43};
+    for (double p : powers) {
+        double v = p;
+        for (int i = 0; i < 40; ++i) v = std::nextafter(v, 0.0);
+        for (int i = 0; i < 80; ++i, v = std::nextafter(v, HUGE_VAL)) check(v);
+        check(999999999999999.5 * p / 1e14);
+        check(std::nextafter(999999999999999.5 * p / 1e14, 0.0));
+        if (HasFailure()) return;
+    }
+    for (int i = 0; i < 3000000; ++i) {
+        switch (i % 4) {
+            case 0: {
+                // Any bit pattern of a binade in and around the fast range.
+                const uint64_t exponentField = 1023 - 50 + random() % 200;
+                const uint64_t bits = (exponentField << 52) | (random() >> 12);
+                check(std::bit_cast<double>(bits));
+                break;
+            }
+            case 1: {
+                // A 16-digit decimal ending in 5 (a tie at the 15th digit), the double nearest
+                // to it and its neighbours.
+                const int64_t tie = static_cast<int64_t>(100000000000000 + random() % 900000000000000) * 10 + 5;
+                const double v = static_cast<double>(tie) * std::pow(10.0, power(random) - 15);
+                check(v);
+                check(std::nextafter(v, 0.0));
+                check(std::nextafter(v, HUGE_VAL));
+                break;
+            }
+            case 2: {
+                // Decimals of 1 to 17 digits with a few places, as fields of money and
+                // measures hold them.
+                const int digits = 1 + static_cast<int>(random() % 17);
+                int64_t n = 0;
+                for (int d = 0; d < digits; ++d) n = n * 10 + static_cast<int64_t>(random() % 10);
+                const int e = shortPower(random);
+                check(e < 0 ? static_cast<double>(n) / std::pow(10.0, -e) : static_cast<double>(n) * std::pow(10.0, e));
+                break;
+            }
+            default: {
+                // Results of arithmetic: quotients and products carry 17 digits.
+                const double x = static_cast<double>(random() % 100000000) / static_cast<double>(1 + random() % 999);
+                check(x * std::pow(10.0, power(random) - 3));
+                break;
+            }
+        }
+        if (HasFailure()) return;
+    }
+    RecordProperty("compared", std::to_string(compared));
 }
 
 }  // namespace

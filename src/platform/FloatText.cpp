@@ -1,0 +1,229 @@
+#include "platform/FloatText.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "platform/Locale.h"
+
+namespace qz {
+
+namespace {
+
+// Significant digits of a finite, non-zero |v| rounded to `digits` places, without trailing
+// zeros, and the decimal exponent of the first digit (v = d1.d2d3... * 10^exponent).
+struct DecimalDigits {
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+};
+
+// ---- The exact way ----
+
+// Reads the output of to_chars in scientific notation ("-d.ddde+XX").
+void ReadScientific(const char* first, const char* last, DecimalDigits& out) {
+    const char* p = first;
+    if (*p == '-') ++p;
+    out.count = 0;
+    for (; p < last && *p != 'e'; ++p) {
+        if (*p != '.') out.digits[out.count++] = *p;
+    }
+    // p points at 'e'; the exponent follows with its sign.
+    ++p;
+    const bool negative = *p == '-';
+    ++p;
+    int e = 0;
+    for (; p < last; ++p) e = e * 10 + (*p - '0');
+    out.exponent = negative ? -e : e;
+    while (out.count > 1 && out.digits[out.count - 1] == '0') --out.count;
+}
+
+void RoundToDigitsExact(double v, int digits, DecimalDigits& out) {
+    char buf[64];
+    if (digits == 15 && std::fabs(v) >= std::numeric_limits<double>::min()) {
+        // The shortest text that reads back as a normal double v is, when it has at most 15
+        // digits, also v rounded to 15 digits: v lies within half a unit of its last bit of
+        // that text, which is less than half a unit of the 15th digit. (Subnormals have
+        // fewer bits, so they always take the correctly rounded conversion.)
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        ReadScientific(buf, r.ptr, out);
+        if (out.count <= 15) return;
+    }
+    // Correctly rounded, exact ties to the even digit.
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+    ReadScientific(buf, r.ptr, out);
+}
+
+// ---- The fast way (15 digits) ----
+//
+// For 1E-13 <= |v| < 1E15 the 15 digits are the integer nearest to T = |v| * 10^p for the p
+// (0 to 27) that puts T in [1E14, 1E15). With |v| = m * 2^e (m the 53-bit significand) and
+// 10^p = 5^p * 2^p, T = (m * 5^p) * 2^(e + p): m * 5^p is an exact 128-bit product (5^27 <
+// 2^63), so the integer part of T and its fraction, compared with one half, are exact, and ties
+// go to the even integer as in the exact way. Other values take the exact way.
+
+constexpr int kMaxFastPower = 27;
+
+constexpr uint64_t kPowersOfFive[kMaxFastPower + 1] = {
+    1ull,
+    5ull,
+    25ull,
+    125ull,
+    625ull,
+    3125ull,
+    15625ull,
+    78125ull,
+    390625ull,
+    1953125ull,
+    9765625ull,
+    48828125ull,
+    244140625ull,
+    1220703125ull,
+    6103515625ull,
+    30517578125ull,
+    152587890625ull,
+    762939453125ull,
+    3814697265625ull,
+    19073486328125ull,
+    95367431640625ull,
+    476837158203125ull,
+    2384185791015625ull,
+    11920928955078125ull,
+    59604644775390625ull,
+    298023223876953125ull,
+    1490116119384765625ull,
+    7450580596923828125ull,
+};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the `pairs` * 2 decimal digits of x (zero-padded) at p.
+inline void WriteDigitPairs(char* p, uint32_t x, int pairs) {
+    for (int i = pairs - 1; i >= 0; --i) {
+        std::memcpy(p + 2 * i, kDigitPairs + 2 * (x % 100), 2);
+        x /= 100;
+    }
+}
+
+bool RoundTo15DigitsFast(double a, DecimalDigits& out) {
+    constexpr uint64_t kLow = 100000000000000;    // 10^14
+    constexpr uint64_t kHigh = 1000000000000000;  // 10^15
+    const uint64_t bits = std::bit_cast<uint64_t>(a);
+    const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
+    if (exponentField == 0) return false;  // subnormal
+    const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int e = exponentField - 1075;
+    // floor((exponentField - 1023) * log10(2)), or one less: never above the decimal exponent.
+    int p = 14 - (((exponentField - 1023) * 78913) >> 18);
+    uint64_t n = 0;
+    bool up = false;
+    for (;;) {
+        if (p < 0 || p > kMaxFastPower) return false;
+        const int shift = -(e + p);
+        if (shift <= 0) {  // T >= 2^52 > 10^15
+            --p;
+            continue;
+        }
+        const unsigned __int128 product = static_cast<unsigned __int128>(significand) * kPowersOfFive[p];
+        const unsigned __int128 whole = product >> shift;
+        if (whole >= kHigh) {
+            --p;
+            continue;
+        }
+        n = static_cast<uint64_t>(whole);
+        const unsigned __int128 rest = product - (whole << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        up = rest > half || (rest == half && (n & 1) != 0);
+        break;
+    }
+    if (up) ++n;
+    if (n == kHigh) {
+        n = kLow;
+        --p;
+    }
+    if (n < kLow) return false;
+    // 15 digits: 7 above 10^8 (the first one alone), 8 below.
+    const uint32_t high = static_cast<uint32_t>(n / 100000000);
+    const uint32_t low = static_cast<uint32_t>(n % 100000000);
+    out.digits[0] = static_cast<char>('0' + high / 1000000);
+    WriteDigitPairs(out.digits + 1, high % 1000000, 3);
+    WriteDigitPairs(out.digits + 7, low, 4);
+    int count = 15;
+    while (count > 1 && out.digits[count - 1] == '0') --count;
+    out.count = count;
+    out.exponent = 14 - p;
+    return true;
+}
+
+// Lays out the digits in the general format; returns the length.
+size_t Layout(char* buf, bool negative, const DecimalDigits& d) {
+    const char decimal = Locale().decimalSeparator;
+    char* p = buf;
+    if (negative) *p++ = '-';
+    // Plain notation for 1E-5 <= |rounded| < 1E15.
+    if (d.exponent >= -5 && d.exponent < 15) {
+        if (d.exponent < 0) {
+            *p++ = '0';
+            *p++ = decimal;
+            for (int i = -1; i > d.exponent; --i) *p++ = '0';
+            std::memcpy(p, d.digits, static_cast<size_t>(d.count));
+            p += d.count;
+        } else {
+            const int whole = d.exponent + 1;
+            if (d.count >= whole) {
+                std::memcpy(p, d.digits, static_cast<size_t>(whole));
+                p += whole;
+            } else {
+                std::memcpy(p, d.digits, static_cast<size_t>(d.count));
+                p += d.count;
+                for (int i = d.count; i < whole; ++i) *p++ = '0';
+            }
+            if (d.count > whole) {
+                *p++ = decimal;
+                std::memcpy(p, d.digits + whole, static_cast<size_t>(d.count - whole));
+                p += d.count - whole;
+            }
+        }
+    } else {
+        *p++ = d.digits[0];
+        if (d.count > 1) {
+            *p++ = decimal;
+            std::memcpy(p, d.digits + 1, static_cast<size_t>(d.count - 1));
+            p += d.count - 1;
+        }
+        *p++ = 'E';
+        *p++ = d.exponent < 0 ? '-' : '+';
+        p = std::to_chars(p, p + 8, d.exponent < 0 ? -d.exponent : d.exponent).ptr;
+    }
+    return static_cast<size_t>(p - buf);
+}
+
+}  // namespace
+
+size_t FormatGeneral(char* buf, double v, int digits) {
+    if (v == 0) {
+        buf[0] = '0';
+        return 1;
+    }
+    DecimalDigits d;
+    if (digits != 15 || !RoundTo15DigitsFast(std::fabs(v), d)) RoundToDigitsExact(v, digits, d);
+    return Layout(buf, v < 0, d);
+}
+
+size_t FormatGeneralExact(char* buf, double v, int digits) {
+    if (v == 0) {
+        buf[0] = '0';
+        return 1;
+    }
+    DecimalDigits d;
+    RoundToDigitsExact(v, digits, d);
+    return Layout(buf, v < 0, d);
+}
+
+}  // namespace qz
