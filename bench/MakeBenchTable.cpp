@@ -1,107 +1,18 @@
-// Writes the benchmark table: N records of about 170 bytes in 18 fields of mixed types, with a
-// memo in two records of three and one record in ten deleted (chained from the header).
+// Writes the benchmark table (see BenchTable.h):
 //   qz_benchtable PATH.adt RECORDS
-// The values come from a fixed pseudo-random sequence, so every run writes the same bytes.
-// The filter (CITY=Paris)AND(PRICE>5000)AND(QTY<30000) keeps about 2 per cent of the records.
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <string>
 
-#include "TableBuilder.h"
-
-using namespace qz;
-using namespace qz::tablebuilder;
-
-namespace {
-
-class Sequence {
-public:
-    uint32_t Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-    double Unit() { return Next() / 2147483648.0; }
-
-private:
-    uint64_t state_ = 7;
-};
-
-const char* const kCities[] = {"Paris", "Lyon", "Berlin", "Vienna", "Prague", "Oslo", "Porto", "Milan", "Graz",
-                               "Zurich"};
-const char* const kWords[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel",
-                              "india", "juliett", "kilo", "lima", "mike", "november", "oscar", "papa"};
-
-std::string Text(Sequence& s, int minLength, int maxLength) {
-    const int length = minLength + s.Below(maxLength - minLength + 1);
-    std::string t;
-    while (static_cast<int>(t.size()) < length) {
-        if (!t.empty()) t.push_back(' ');
-        t += kWords[s.Below(16)];
-    }
-    t.resize(static_cast<size_t>(length));
-    return t;
-}
-
-}  // namespace
+#include "BenchTable.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: qz_benchtable PATH.adt RECORDS\n");
         return 2;
     }
-    const long long records = std::atoll(argv[2]);
     try {
-        TableWriter writer(argv[1], {
-                                        {"ID", aftAutoInc},
-                                        {"QTY", aftInteger},
-                                        {"LEVEL", aftShortInt},
-                                        {"PRICE", aftDouble},
-                                        {"WEIGHT", aftDouble},
-                                        {"BALANCE", aftMoney},
-                                        {"FEE", aftCurrency},
-                                        {"RATE", aftNumeric, 12, 3},
-                                        {"BORN", aftDate},
-                                        {"CREATED", aftTimeStamp},
-                                        {"CHANGED", aftModTime},
-                                        {"CALLTIME", aftTime},
-                                        {"ACTIVE", aftLogical},
-                                        {"SERIAL", aftLongLong},
-                                        {"CITY", aftString, 12},
-                                        {"NAME", aftString, 24},
-                                        {"STREET", aftString, 24},
-                                        {"NOTES", aftMemo},
-                                    });
-        Sequence s;
-        for (long long i = 0; i < records; ++i) {
-            const int year = 1940 + s.Below(80);
-            const bool memo = i % 3 != 2;
-            writer.Add(
-                {
-                    Cell::Int(i + 1),
-                    Cell::Int(s.Below(65536)),
-                    Cell::Int(s.Below(2001) - 1000),
-                    Cell::Double(s.Below(1000000) / 100.0),
-                    Cell::Double(s.Unit() * 1e6 - 3e5),
-                    Cell::Money(static_cast<int64_t>(s.Next()) * 37 - 50000000000LL),
-                    Cell::Double(s.Below(10000000) / 10000.0),
-                    Cell::Double(s.Below(100000000) / 1000.0 - 5000),
-                    Cell::Date(year, 1 + s.Below(12), 1 + s.Below(28)),
-                    Cell::TimeStamp(2000 + s.Below(25), 1 + s.Below(12), 1 + s.Below(28), s.Below(86400) * 1000),
-                    Cell::TimeStamp(2020 + s.Below(5), 1 + s.Below(12), 1 + s.Below(28), s.Below(86400000)),
-                    Cell::Time(s.Below(86400) * 1000),
-                    Cell::Logical(s.Below(2) == 0),
-                    Cell::Int(static_cast<int64_t>(s.Next()) * 4294967296LL + s.Next()),
-                    Cell::Text(kCities[s.Below(10)]),
-                    Cell::Text(Text(s, 8, 24)),
-                    Cell::Text(Text(s, 8, 24)),
-                    memo ? Cell::Memo(Text(s, 12, 60)) : Cell::Null(),
-                },
-                i % 10 == 9);
-        }
-        writer.Finish();
+        qz::bench::WriteBenchTable(argv[1], std::atoll(argv[2]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "adt/AdtDecode.h"
 #include "adt/AdtMemo.h"
 #include "adt/QzADT.h"
+#include "app/LazyRow.h"
 #include "app/OutputBuffer.h"
 #include "app/TextLine.h"
 #include "expr/QziValues.h"
@@ -31,34 +33,48 @@ void TA::HandleCellValue(TCustomSpreadSheetFile&, int32_t, int64_t, int32_t colu
 }
 
 Variant TA::GetFieldValue(int32_t index) const {
-    const TQziCell* cell = RowBuffer ? CellAt(RowBuffer->Cells, index) : nullptr;
-    if (!cell) return Variant::Null();
-    if (cell->Value.Type() == varBoolean) return Variant::String(cell->Value.BooleanValue() ? "1" : "0");
-    return cell->Value;
+    Variant value;
+    AssignFieldValue(*this, index, value);
+    return value;
+}
+
+void AssignFieldValue(const TA& glue, int32_t index, Variant& value) {
+    const TQziCell* cell = glue.RowBuffer ? ReadyCell(glue.Reader, *glue.RowBuffer, index) : nullptr;
+    if (!cell) {
+        value.SetNull();
+    } else if (cell->Value.Type() == varBoolean) {
+        value.SetString(cell->Value.BooleanValue() ? "1" : "0");
+    } else {
+        value = cell->Value;
+    }
 }
 
 namespace {
 
-// Decodes every field of the current record into the row buffer, one cell per field; a field
-// without a value (a memo field of length 0) keeps a Null cell. Does what the reader's cell
-// events and HandleCellValue do, without an event call per field.
-void FillRowBuffer(TADT& reader, TSpreadSheetRow& row) {
+// Gives the row buffer a cell for every field of the table.
+void PrepareRowBuffer(TADT& reader, TSpreadSheetRow& row) {
     const int32_t fields = reader.FieldCount();
     auto& cells = row.Cells;
     if (cells.size() < static_cast<size_t>(fields)) cells.resize(static_cast<size_t>(fields));
-    TAlignment alignment = taLeftJustify;
-    TQziCellType cellType = ictUnknown;
     for (int32_t i = 0; i < fields; ++i) {
         auto& cell = cells[static_cast<size_t>(i)];
         if (!cell) cell = std::make_unique<TQziCell>();
-        if (reader.DecodeField(i, cell->Value, alignment, cellType)) {
-            cell->Alignment = alignment;
-            cell->FormatIndex = 0;
-        } else {
-            cell->Value.SetNull();
-            cell->Alignment = taLeftJustify;
-            cell->FormatIndex = -1;
-        }
+    }
+}
+
+// Makes every field of the current record pending: decoded at its first use (app/LazyRow.h).
+void MarkRowPending(TSpreadSheetRow& row, int32_t fields) {
+    for (int32_t i = 0; i < fields; ++i) row.Cells[static_cast<size_t>(i)]->FormatIndex = kCellPendingDecode;
+}
+
+// Until the memo file has been looked for, decodes the memo fields of each record at once, so
+// that the look-up (and a failure to open the memo file) happens at the record where decoding
+// every field would have made it.
+void DecodeMemoFieldsUntilLookedUp(TADT& reader, TSpreadSheetRow& row, const std::vector<int32_t>& memoFields) {
+    for (int32_t index : memoFields) {
+        if (reader.MemoFile().LookedUp()) return;
+        TQziCell& cell = *row.Cells[static_cast<size_t>(index)];
+        if (cell.FormatIndex == kCellPendingDecode) DecodeCell(reader, index, cell);
     }
 }
 
@@ -182,17 +198,24 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         }
 
         const bool filtered = !glue.FilterText.empty();
+        const int32_t fields = reader->FieldCount();
+        PrepareRowBuffer(*reader, *rowBuffer);
+        std::vector<int32_t> memoFields;
+        for (int32_t i = 0; i < fields; ++i) {
+            if (CodecFor(reader->FieldType(i)).memoClass) memoFields.push_back(i);
+        }
         const int64_t records = reader->RecordCount();
         for (int64_t r = 0; r < records; ++r) {
             if (!reader->RecordInFile(r)) break;
             if (reader->LoadRecord(r) != TAdtRecordState::Delivered) continue;
-            FillRowBuffer(*reader, *rowBuffer);
+            MarkRowPending(*rowBuffer, fields);
+            if (!memoFields.empty()) DecodeMemoFieldsUntilLookedUp(*reader, *rowBuffer, memoFields);
             if (filtered && !glue.FilterHolds(glue.FilterText)) continue;
 
             assembler.Begin(line);
             for (const auto& c : columns) {
                 const size_t start = assembler.BeginField();
-                const TQziCell* cell = rowBuffer->Cells[static_cast<size_t>(c.index)].get();
+                const TQziCell* cell = ReadyCell(reader.get(), *rowBuffer, c.index);
                 if (!AppendFieldText(line, cell->Value, c.type)) line.append("#error#");
                 assembler.EndField(start);
             }

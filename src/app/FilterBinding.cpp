@@ -3,6 +3,7 @@
 
 #include "adt/QzADT.h"
 #include "app/Converter.h"
+#include "app/LazyRow.h"
 #include "expr/QziValues.h"
 #include "platform/Convert.h"
 #include "platform/Text.h"
@@ -15,6 +16,9 @@ namespace {
 // the names are compared with the fields once, not for every record. Field indexes are 0 or
 // more.
 constexpr int32_t kBoundToNoField = -2;
+// No field, no call of SUBSTITUTE, nothing to strip: the name's value is its own text, which
+// it arrives with.
+constexpr int32_t kBoundToItsText = -3;
 
 // A value as text for the handler: empty for Null, otherwise the standard conversion.
 std::string HandlerText(const Variant& v) {
@@ -75,24 +79,39 @@ int32_t TA::FieldIndexOf(const std::string& upperName) const {
 void TA::HandleEvaluate(TQziParser& sender, std::string_view, const TArgumentSlots& args, int argCount, bool,
                         Variant& value, bool& done) {
     done = (argCount == 0);
+    // A name evaluated before: a node's name arrives as the same text at every evaluation, so
+    // its binding tells at once what the steps below would find again.
+    int32_t& binding = sender.NameBinding();
+    if (binding >= 0) {
+        done = true;
+        AssignFieldValue(*this, binding, value);
+        return;
+    }
+    if (binding == kBoundToItsText) return;
+
+    const bool plainText = value.Type() == varString;
+    bool stripped = false;
     if (value.IsText()) {
         std::string name = HandlerText(value);
         if (!name.empty()) {
-            StripEnclosing('[', ']', name);
+            stripped = StripEnclosing('[', ']', name);
             const bool quoted = StripEnclosing('"', '"', name);
             value.SetString(name);
             if (quoted) return;  // a double-quoted text stands for itself
         }
     }
 
-    int32_t& binding = sender.NameBinding();
     if (binding == kNameUnbound) {
         const int32_t field = FieldIndexOf(AsciiUpperCase(HandlerText(value)));
         binding = field >= 0 ? field : kBoundToNoField;
+        if (binding == kBoundToNoField && plainText && !stripped && !value.StringValue().empty() &&
+            AsciiUpperCase(value.StringValue()) != "SUBSTITUTE") {
+            binding = kBoundToItsText;
+        }
     }
     if (binding >= 0) {
         done = true;
-        value = GetFieldValue(binding);
+        AssignFieldValue(*this, binding, value);
         return;
     }
 

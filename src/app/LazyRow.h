@@ -1,0 +1,62 @@
+// The converter's row buffer, filled field by field as the filter and the data line ask for
+// fields, instead of every field of every record up front.
+//
+// At each delivered record the converter marks every cell of its row buffer pending; a pending
+// cell is decoded from the reader's current record at its first use and is then an ordinary
+// cell. Fields that are neither written nor read by the filter are never decoded, and a record
+// that the filter refuses is decoded only as far as the filter looked.
+//
+// Nothing observable changes by this. Decoding a field is a function of the record's bytes and
+// has no effect outside its cell, with one exception: a memo field's first read looks for the
+// memo file and opens it, which can fail with a message. The converter therefore decodes the
+// memo fields of each record in full until that look-up has happened (see
+// DecodeMemoFieldsUntilLookedUp), at the same record as when every field was decoded. Later memo
+// reads are positional reads of the open file that never go past its end; they fail only when
+// the device itself fails.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "adt/QzADT.h"
+#include "cells/QzCells.h"
+
+namespace qz {
+
+class TA;
+
+// The FormatIndex of a cell whose field of the current record has not been decoded yet. No
+// decoded cell has it (decoded cells have 0, cleared ones -1).
+inline constexpr int32_t kCellPendingDecode = INT32_MIN;
+
+// Decodes field `index` of the reader's current record into cell; a field without a value (a
+// memo field of length 0) gives a cleared cell (Null, left-justified, FormatIndex -1).
+inline void DecodeCell(TADT& reader, int32_t index, TQziCell& cell) {
+    TAlignment alignment = taLeftJustify;
+    TQziCellType cellType = ictUnknown;
+    if (reader.DecodeField(index, cell.Value, alignment, cellType)) {
+        cell.Alignment = alignment;
+        cell.FormatIndex = 0;
+    } else {
+        cell.Value.SetNull();
+        cell.Alignment = taLeftJustify;
+        cell.FormatIndex = -1;
+    }
+}
+
+// The cell of field `index` in row, decoded first when it is pending; nullptr when the row has
+// no such cell.
+inline TQziCell* ReadyCell(TADT* reader, TSpreadSheetRow& row, int32_t index) {
+    TQziCell* cell = CellAt(row.Cells, index);
+    if (cell != nullptr && cell->FormatIndex == kCellPendingDecode && reader != nullptr) {
+        DecodeCell(*reader, index, *cell);
+    }
+    return cell;
+}
+
+// value := the glue's GetFieldValue(index), assigned in place so that value keeps its text
+// buffer (the filter's value slots are reused for every record).
+void AssignFieldValue(const TA& glue, int32_t index, Variant& value);
+
+}  // namespace qz
