@@ -81,17 +81,30 @@ std::string ReplaceText(std::string_view s, std::string_view oldPattern, std::st
         search = upperS;
         pattern = upperPattern;
     }
+    // Where the pattern occurs, from position `from` on (none once S is used up).
+    const auto next = [&](size_t from) {
+        return pattern.empty() || from >= s.size() ? std::string_view::npos : search.find(pattern, from);
+    };
+    // The occurrences are counted first, so that the result's length is known, and refused
+    // when too long, before anything is allocated.
+    uint64_t count = 0;
+    for (size_t at = next(0); at != std::string_view::npos; at = next(at + pattern.size())) {
+        ++count;
+        if (!replaceAll) break;
+    }
+    if (count == 0) return std::string(s);
+    const uint64_t length = uint64_t{s.size()} - count * pattern.size() + count * newPattern.size();
+    CheckBuiltTextLength(length);
     std::string result;
+    result.reserve(static_cast<size_t>(length));
     size_t rest = 0;  // start of the part of S not yet copied or replaced
-    while (rest < s.size()) {
-        const size_t at = pattern.empty() ? std::string_view::npos : search.find(pattern, rest);
-        if (at == std::string_view::npos) break;
+    for (uint64_t done = 0; done < count; ++done) {
+        const size_t at = next(rest);
         result.append(s.substr(rest, at - rest));
         result.append(newPattern);
         rest = at + pattern.size();
-        if (!replaceAll) break;
     }
-    if (rest < s.size()) result.append(s.substr(rest));
+    result.append(s.substr(rest));
     return result;
 }
 

@@ -1,11 +1,17 @@
 #include "expr/QziUtils.h"
 
 #include <algorithm>
+#include <new>
 
 namespace qz {
 
+void CheckBuiltTextLength(uint64_t length) {
+    if (length > kMaxBuiltTextLength) throw std::bad_alloc();
+}
+
 std::string RepeatChar(char c, long long count) {
     if (count <= 0) return {};
+    CheckBuiltTextLength(static_cast<uint64_t>(count));
     return std::string(static_cast<size_t>(count), c);
 }
 
@@ -14,6 +20,7 @@ namespace {
 // Builds the padded text in one allocation: the pad run and the kept part of `s`.
 std::string Pad(std::string_view s, long long length, char c, bool padOnLeft) {
     if (length <= 0) return {};
+    CheckBuiltTextLength(static_cast<uint64_t>(length));
     const size_t total = static_cast<size_t>(length);
     const size_t kept = std::min(s.size(), total);
     std::string result(total, c);

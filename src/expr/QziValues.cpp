@@ -7,12 +7,21 @@
 #include <cmath>
 #include <limits>
 
+#include "expr/QziUtils.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
 namespace qz {
 namespace {
+
+// The length of a text value (a wide text gives at most one character per code unit); 0 for
+// the other values, whose texts are short.
+uint64_t TextLengthOf(const Variant& v) {
+    if (v.Type() == varString) return v.StringValue().size();
+    if (v.Type() == varOleStr) return v.WideValue().size();
+    return 0;
+}
 
 // ---- Faults ------------------------------------------------------------------------------
 
@@ -272,6 +281,7 @@ Variant Binary(TOp op, const Variant& a, const Variant& b) {
             Variant result;
             std::string& text = result.StringBuffer();
             AppendText(text, a);
+            CheckBuiltTextLength(uint64_t{text.size()} + TextLengthOf(b));
             AppendText(text, b);
             return result;
         }
