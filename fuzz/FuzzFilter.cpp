@@ -3,7 +3,8 @@
 // twice with the compiled tree (the second time reusing it, as for the next record), and once
 // more parsed afresh by a plain evaluator with the same name handler. All three must agree
 // (the same value, or the same error) unless the text may call the clock or the random
-// generator. Errors must be the system's own; any other exception is a finding.
+// generator. Errors must be the system's own (or memory refused); any other exception is a
+// finding.
 #include <unistd.h>
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "FilterRecord.h"
@@ -55,6 +57,10 @@ Outcome Run(F&& evaluate) {
     } catch (const qz::Exception& e) {
         out.failed = true;
         out.message = e.Message();
+    } catch (const std::bad_alloc&) {
+        // Memory refused, or a text longer than the engine builds: "Out of memory".
+        out.failed = true;
+        out.message = qz::msg::kOutOfMemory;
     }
     return out;
 }

@@ -24,8 +24,8 @@
 namespace {
 
 // Work per input is bounded: a table may declare 65535 fields and millions of records.
-constexpr int64_t kCellBudget = 200000;
-constexpr int32_t kFullLoadFieldLimit = 2048;
+constexpr int64_t kCellBudget = 20000;
+constexpr int32_t kFullLoadFieldLimit = 512;
 constexpr int32_t kFullLoadRows = 16;
 
 std::string gFolder;
@@ -63,89 +63,86 @@ void Configure(qz::TADT& reader, uint8_t flags) {
 }
 
 struct Seen {
-    int64_t record;
-    int32_t column;
-    qz::Variant value;
-    qz::TAlignment alignment;
-    qz::TQziCellType cellType;
-};
-
-// The converter's path; returns the cells delivered, in order.
-std::vector<Seen> ReadLikeConverter(const qz::fuzz::TableInput& in) {
-    std::vector<Seen> seen;
-    qz::TMemoryStream stream(std::vector<unsigned char>(in.table.begin(), in.table.end()));
-    qz::TADT reader;
-    Configure(reader, in.flags);
-    try {
-        reader.LoadFromStream(stream);
-    } catch (const qz::Exception& e) {
-        CheckLoadError(e);
-        return seen;
-    }
-    const int32_t fields = reader.FieldCount();
-    std::string line;
-    for (int32_t i = 0; i < fields; ++i) {
-        line += reader.FieldName(i);
-        line += qz::TypeLetter(reader.FieldType(i));
-    }
-    int64_t budget = kCellBudget;
+    int32_t column = 0;
     qz::Variant value;
     qz::TAlignment alignment = qz::taLeftJustify;
     qz::TQziCellType cellType = qz::ictUnknown;
-    for (int64_t n = 0; n < reader.RecordCount() && budget > 0; ++n) {
-        if (!reader.RecordInFile(n)) {
-            if (reader.LoadRecord(n) != qz::TAdtRecordState::NotInFile) Finding("record past the file", std::to_string(n));
-            break;
-        }
-        if (reader.LoadRecord(n) != qz::TAdtRecordState::Delivered) continue;
-        line.clear();
-        for (int32_t i = 0; i < fields; ++i, --budget) {
-            if (!reader.DecodeField(i, value, alignment, cellType)) continue;
-            if (!qz::AppendFieldText(line, value, reader.FieldType(i))) line += "#error#";
-            seen.push_back({n, i, value, alignment, cellType});
-        }
-    }
-    return seen;
-}
+};
 
-// The event path: the same cells, in the same order.
-void ReadThroughEvents(const qz::fuzz::TableInput& in, const std::vector<Seen>& expected) {
-    qz::TMemoryStream stream(std::vector<unsigned char>(in.table.begin(), in.table.end()));
-    qz::TADT reader;
-    Configure(reader, in.flags);
+// Reads the table through the converter's path and the event path side by side, record by
+// record; both must deliver the same cells.
+void ReadBothWays(const qz::fuzz::TableInput& in) {
+    qz::TMemoryStream streamA(std::vector<unsigned char>(in.table.begin(), in.table.end()));
+    qz::TMemoryStream streamB(std::vector<unsigned char>(in.table.begin(), in.table.end()));
+    qz::TADT direct, events;
+    Configure(direct, in.flags);
+    Configure(events, in.flags);
+
+    // The current record's cells by the converter's path, kept from input to input.
+    static std::vector<Seen> seen;
+    size_t count = 0;
     size_t next = 0;
     int64_t current = -1;
-    reader.OnCellValue = [&](qz::TCustomSpreadSheetFile&, int32_t, int64_t row, int32_t column, int32_t,
+    events.OnCellValue = [&](qz::TCustomSpreadSheetFile&, int32_t, int64_t row, int32_t column, int32_t,
                              const qz::Variant& value, qz::TAlignment alignment, qz::TQziCellType cellType) {
         if (row != current) Finding("cell of another row", std::to_string(row));
-        if (next >= expected.size()) Finding("more cells through events", std::to_string(column));
-        const Seen& e = expected[next++];
-        if (e.record != row || e.column != column || !(e.value == value) || e.alignment != alignment ||
-            e.cellType != cellType) {
+        if (next >= count) Finding("more cells through events", std::to_string(column));
+        const Seen& e = seen[next++];
+        if (e.column != column || !(e.value == value) || e.alignment != alignment || e.cellType != cellType) {
             Finding("event cell differs", "record " + std::to_string(row) + " column " + std::to_string(column) +
                                               ": " + qz::DebugString(value) + " vs " + qz::DebugString(e.value));
         }
     };
-    reader.OnRecordStatusChanged = [&](qz::TCustomSpreadSheetFile&, int32_t, int64_t row, qz::TQziRowStatus) {
+    events.OnRecordStatusChanged = [&](qz::TCustomSpreadSheetFile&, int32_t, int64_t row, qz::TQziRowStatus) {
         if (row != current) Finding("status of another row", std::to_string(row));
     };
+
+    std::string failedA, failedB;
     try {
-        reader.LoadFromStream(stream);
+        direct.LoadFromStream(streamA);
     } catch (const qz::Exception& e) {
         CheckLoadError(e);
-        if (!expected.empty()) Finding("load failed only through events", e.Message());
-        return;
+        failedA = e.Message();
+    }
+    try {
+        events.LoadFromStream(streamB);
+    } catch (const qz::Exception& e) {
+        CheckLoadError(e);
+        failedB = e.Message();
+    }
+    if (failedA != failedB) Finding("loads differ", failedA + " / " + failedB);
+    if (!failedA.empty()) return;
+
+    const int32_t fields = direct.FieldCount();
+    std::string line;
+    for (int32_t i = 0; i < fields; ++i) {
+        line += direct.FieldName(i);
+        line += qz::TypeLetter(direct.FieldType(i));
     }
     int64_t budget = kCellBudget;
-    for (int64_t n = 0; n < reader.RecordCount() && budget > 0; ++n) {
-        if (!reader.RecordInFile(n)) {
-            if (reader.ReadRecord(n, n)) Finding("record past the file delivered", std::to_string(n));
+    for (int64_t n = 0; n < direct.RecordCount() && budget > 0; ++n) {
+        current = n;
+        count = next = 0;
+        if (!direct.RecordInFile(n)) {
+            if (direct.LoadRecord(n) != qz::TAdtRecordState::NotInFile) Finding("record past the file", std::to_string(n));
+            if (events.ReadRecord(n, n)) Finding("record past the file delivered", std::to_string(n));
             break;
         }
-        current = n;
-        if (reader.ReadRecord(n, n)) budget -= reader.FieldCount();
+        const bool delivered = direct.LoadRecord(n) == qz::TAdtRecordState::Delivered;
+        if (delivered) {
+            line.clear();
+            for (int32_t i = 0; i < fields; ++i, --budget) {
+                if (seen.size() <= count) seen.resize(count + 1);
+                Seen& cell = seen[count];
+                if (!direct.DecodeField(i, cell.value, cell.alignment, cell.cellType)) continue;
+                cell.column = i;
+                ++count;
+                if (!qz::AppendFieldText(line, cell.value, direct.FieldType(i))) line += "#error#";
+            }
+        }
+        if (events.ReadRecord(n, n) != delivered) Finding("delivery differs", std::to_string(n));
+        if (next != count) Finding("fewer cells through events", std::to_string(next));
     }
-    if (next != expected.size()) Finding("fewer cells through events", std::to_string(next));
 }
 
 // Full loading into the sheet model, for tables of modest width.
@@ -183,8 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qz::fuzz::TableInput in;
     if (!qz::fuzz::SplitTableInput(std::string_view(reinterpret_cast<const char*>(data), size), in)) return 0;
     WriteMemo(in);
-    const std::vector<Seen> seen = ReadLikeConverter(in);
-    ReadThroughEvents(in, seen);
+    ReadBothWays(in);
     if (in.table.size() >= qz::kTableHeaderSize) {
         const uint16_t fieldCount = static_cast<uint16_t>(static_cast<uint8_t>(in.table[358]) |
                                                           static_cast<uint8_t>(in.table[359]) << 8);

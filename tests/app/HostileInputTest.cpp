@@ -1,0 +1,542 @@
+// Hostile inputs end to end: damaged tables, damaged memo files and hostile filters, each run
+// through the real quillex. Every run must end with exit status 0 or 1 and the exact message
+// of the case, within seconds, and without taking more memory than the files or the request
+// justify (the child's peak resident size is measured). A run that takes too long is killed.
+// The crash cases kept from fuzzing (fuzz/regressions/) are replayed here as well.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "ConvertFixture.h"
+#include "FilterRecord.h"
+#include "FuzzInput.h"
+
+extern char** environ;
+
+namespace qz::test {
+namespace {
+
+using tablebuilder::Cell;
+using tablebuilder::DescriptorPatch;
+using tablebuilder::Le16;
+using tablebuilder::Le32;
+using tablebuilder::RecordSpec;
+using tablebuilder::TableImage;
+using tablebuilder::TableOptions;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+#ifdef NDEBUG
+constexpr bool kOptimized = !kSanitized;
+#else
+constexpr bool kOptimized = false;
+#endif
+
+// A run must end within this time (the sanitizers and unoptimized code are slower).
+constexpr double kSecondsAllowed = kOptimized ? 5.0 : 30.0;
+// A run still going after this long is killed.
+constexpr int kKillAfterSeconds = 120;
+// Peak resident size allowed where a careless reader or engine would allocate what a header
+// or a request claims (gigabytes): the program's own needs, with room for the sanitizers.
+constexpr long kRssAllowedKiB = (kSanitized ? 256 : 96) * 1024;
+
+struct MeasuredRun {
+    int exitStatus = -1;  // 128 + signal number when killed by a signal
+    std::string out;
+    std::string err;
+    double seconds = 0;
+    long maxRssKiB = 0;
+};
+
+// Runs quillex with args in workdir, like RunQuillex, and measures its wall time and peak
+// resident size (wait4's resource usage of the child alone).
+MeasuredRun RunMeasured(const std::vector<std::string>& args, const std::string& workdir) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+    std::vector<std::string> argvText{QUILLEX_BINARY};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, QUILLEX_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (rc != 0) throw std::runtime_error("cannot start " QUILLEX_BINARY);
+
+    MeasuredRun run;
+    const auto deadline = start + std::chrono::seconds(kKillAfterSeconds);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    char buffer[65536];
+    bool killed = false;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 && !killed) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        if (poll(fds, 2, killed ? -1 : static_cast<int>(std::min<int64_t>(left.count(), 1000))) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.maxRssKiB = usage.ru_maxrss;
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// What a run must give: exit status, console text, and the target's bytes ("<none>" when no
+// target may be created).
+struct Expected {
+    int exitStatus;
+    std::string console;
+    std::string target;
+};
+
+class HostileInput : public ConvertFixture {
+protected:
+    // Converts source into out.txt with the header and type lines, checks the exact outcome,
+    // the time taken and, when boundedMemory, the peak resident size.
+    void Check(const std::string& source, const std::vector<std::string>& options, const Expected& expected,
+               bool boundedMemory) {
+        const std::string target = Path("out.txt");
+        std::filesystem::remove(target);
+        std::vector<std::string> args = {source, target, "/h", "/f"};
+        args.insert(args.end(), options.begin(), options.end());
+        const MeasuredRun run = RunMeasured(args, dir_);
+        EXPECT_EQ(run.exitStatus, expected.exitStatus) << run.out << run.err;
+        EXPECT_EQ(run.out, expected.console);
+        EXPECT_EQ(run.err, "");
+        std::string bytes = "<none>";
+        ReadWholeFile(target, bytes);
+        EXPECT_EQ(bytes, expected.target);
+        EXPECT_LT(run.seconds, kSecondsAllowed);
+        if (boundedMemory) {
+            EXPECT_LT(run.maxRssKiB, kRssAllowedKiB) << "peak resident size in KiB";
+        }
+        RecordProperty("seconds", std::to_string(run.seconds));
+        RecordProperty("max_rss_kib", std::to_string(run.maxRssKiB));
+    }
+};
+
+// ---- The table all damaged-table cases start from ----
+//
+// Fields ID (Integer, record bytes 5-8), NOTE (Memo, 9-16), NAME (String of 6, 17-22);
+// RecordLength 23, DataStart 1000, three records, 1069 bytes. Memo file (block size 8):
+// header 0-7, "first" at 8-12, "third memo" at 16-25; 26 bytes.
+
+constexpr const char* kHeaderLines = "ID\tNOTE\tNAME\r\nI\tM\tS\r\n";
+constexpr const char* kLine0 = "1\tfirst\tann\r\n";
+constexpr const char* kLine1 = "2\t\tbob\r\n";
+constexpr const char* kLine2 = "3\tthird memo\tcy\r\n";
+const std::string kAllLines = std::string(kHeaderLines) + kLine0 + kLine1 + kLine2;
+constexpr const char* kDamaged = "The table file is damaged.\n";
+
+std::vector<tablebuilder::FieldSpec> BaseFields() {
+    return {{"ID", aftInteger}, {"NOTE", aftMemo}, {"NAME", aftString, 6}};
+}
+
+std::vector<RecordSpec> BaseRecords() {
+    return {RecordSpec{{Cell::Int(1), Cell::Memo("first"), Cell::Text("ann")}},
+            RecordSpec{{Cell::Int(2), Cell::Memo(""), Cell::Text("bob")}},
+            RecordSpec{{Cell::Int(3), Cell::Memo("third memo"), Cell::Text("cy")}}};
+}
+
+TableImage BaseTable(TableOptions options = {}) { return tablebuilder::BuildTable(BaseFields(), BaseRecords(), options); }
+
+void Put(std::string& bytes, size_t position, const std::string& value) { bytes.replace(position, value.size(), value); }
+
+TEST_F(HostileInput, TheBaseTableConvertsWhole) {
+    const TableImage image = BaseTable();
+    ASSERT_EQ(image.adt.size(), 1069u);
+    ASSERT_EQ(image.adm.size(), 26u);
+    image.Save(Path("t.adt"));
+    Check(Path("t.adt"), {}, {0, "", kAllLines}, false);
+}
+
+// ---- The table file cut at every structural boundary ----
+
+struct CutCase {
+    const char* name;
+    size_t length;  // bytes of the table file kept
+    Expected expected;
+};
+
+class TableCut : public HostileInput, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(TableCut, EndsAsTheBytesThatRemainSay) {
+    TableImage image = BaseTable();
+    image.adt.resize(GetParam().length);
+    image.Save(Path("t.adt"));
+    Check(Path("t.adt"), {}, GetParam().expected, true);
+}
+
+const std::string kH = kHeaderLines;
+INSTANTIATE_TEST_SUITE_P(
+    HostileInput, TableCut,
+    ::testing::Values(
+        // No header value present: no fields, no records.
+        CutCase{"EmptyFile", 0, {0, "", "\r\n\r\n"}},
+        CutCase{"BeforeRecordCount", 24, {0, "", "\r\n\r\n"}},
+        // Records counted, but RecordLength missing (zero): refused at load, the target empty.
+        CutCase{"InsideRecordCount", 25, {1, kDamaged, ""}},
+        CutCase{"AfterRecordCount", 28, {1, kDamaged, ""}},
+        CutCase{"BeforeRecordLength", 36, {1, kDamaged, ""}},
+        // RecordLength present; FieldCount missing (zero); no record in the file.
+        CutCase{"AfterRecordLength", 40, {0, "", "\r\n\r\n"}},
+        CutCase{"BeforeFieldCount", 358, {0, "", "\r\n\r\n"}},
+        // Three fields whose descriptors lie beyond the end: empty fields of type 0.
+        CutCase{"AfterFieldCount", 360, {0, "", "\t\t\r\nU\tU\tU\r\n"}},
+        CutCase{"HeaderShortByOne", 399, {0, "", "\t\t\r\nU\tU\tU\r\n"}},
+        CutCase{"HeaderOnly", 400, {0, "", "\t\t\r\nU\tU\tU\r\n"}},
+        CutCase{"InsideFirstDescriptorBeforeType", 528, {0, "", "ID\t\t\r\nU\tU\tU\r\n"}},
+        CutCase{"AfterFirstDescriptor", 600, {0, "", "ID\t\t\r\nI\tU\tU\r\n"}},
+        CutCase{"InsideLastDescriptor", 935, {0, "", kH}},
+        CutCase{"DescriptorsOnly", 1000, {0, "", kH}},
+        // Records are written only while they lie wholly in the file.
+        CutCase{"FirstRecordAfterOneByte", 1001, {0, "", kH}},
+        CutCase{"FirstRecordShortByOne", 1022, {0, "", kH}},
+        CutCase{"OneWholeRecord", 1023, {0, "", kH + kLine0}},
+        CutCase{"SecondRecordInsideAField", 1040, {0, "", kH + kLine0}},
+        CutCase{"TwoWholeRecords", 1046, {0, "", kH + kLine0 + kLine1}},
+        CutCase{"LastRecordShortByOne", 1068, {0, "", kH + kLine0 + kLine1}},
+        CutCase{"Whole", 1069, {0, "", kAllLines}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The memo file cut, missing or damaged ----
+
+struct MemoCase {
+    const char* name;
+    std::function<void(TableImage&)> damage;
+    Expected expected;
+};
+
+class MemoDamage : public HostileInput, public ::testing::WithParamInterface<MemoCase> {};
+
+TEST_P(MemoDamage, MemosHoldOnlyWhatTheMemoFileHas) {
+    TableImage image = BaseTable();
+    GetParam().damage(image);
+    image.Save(Path("t.adt"));
+    Check(Path("t.adt"), {}, GetParam().expected, true);
+}
+
+const std::string kNoMemos = kH + "1\t\tann\r\n2\t\tbob\r\n3\t\tcy\r\n";
+auto CutMemo(size_t length) {
+    return [length](TableImage& image) { image.adm.resize(length); };
+}
+INSTANTIATE_TEST_SUITE_P(
+    HostileInput, MemoDamage,
+    ::testing::Values(
+        MemoCase{"MissingMemoFile", [](TableImage& image) { image.hasMemo = false; }, {0, "", kNoMemos}},
+        MemoCase{"EmptyMemoFile", CutMemo(0), {0, "", kNoMemos}},
+        // Shorter than its 8-byte header: the block size is built from the bytes present (0).
+        MemoCase{"MemoFileOfFiveBytes", CutMemo(5), {0, "", kNoMemos}},
+        MemoCase{"MemoFileShortByOneHeaderByte", CutMemo(7), {0, "", kNoMemos}},
+        MemoCase{"MemoHeaderOnly", CutMemo(8), {0, "", kNoMemos}},
+        MemoCase{"FirstMemoCut", CutMemo(10), {0, "", kH + "1\tfi\tann\r\n2\t\tbob\r\n3\t\tcy\r\n"}},
+        MemoCase{"LastMemoCut", CutMemo(20), {0, "", kH + kLine0 + kLine1 + "3\tthir\tcy\r\n"}},
+        MemoCase{"BlockSizeZero", [](TableImage& image) { Put(image.adm, 4, std::string(4, '\0')); }, {0, "", kNoMemos}},
+        MemoCase{"BlockSizeBeyondTheFile", [](TableImage& image) { Put(image.adm, 4, "\xFF\xFF\xFF\xFF"); },
+                 {0, "", kNoMemos}},
+        // Block and length of record 0's reference (record bytes 9-16 at file position 1009).
+        MemoCase{"BlockBeyondTheMemoFile", [](TableImage& image) { Put(image.adt, 1009, Le32(0xFFFFFFFF)); },
+                 {0, "", kH + "1\t\tann\r\n" + kLine1 + kLine2}},
+        MemoCase{"BlockJustPastTheMemoFile", [](TableImage& image) { Put(image.adt, 1009, Le32(4)); },
+                 {0, "", kH + "1\t\tann\r\n" + kLine1 + kLine2}},
+        // The length reaches past the end: the text is the bytes from block 1 to the end.
+        MemoCase{"LengthBeyondTheMemoFile", [](TableImage& image) { Put(image.adt, 1013, Le32(0x7FFFFFFF)); },
+                 {0, "", kH + std::string("1\tfirst\0\0\0third memo\tann\r\n", 26) + kLine1 + kLine2}},
+        MemoCase{"NegativeLength", [](TableImage& image) { Put(image.adt, 1013, Le32(0xFFFFFFFF)); },
+                 {0, "", kH + "1\t\tann\r\n" + kLine1 + kLine2}},
+        MemoCase{"LeastNegativeLength", [](TableImage& image) { Put(image.adt, 1013, Le32(0x80000000)); },
+                 {0, "", kH + "1\t\tann\r\n" + kLine1 + kLine2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Header values and descriptors that say more than the file holds ----
+
+struct HeaderCase {
+    const char* name;
+    std::function<void(TableImage&)> damage;
+    Expected expected;
+};
+
+class HeaderDamage : public HostileInput, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(HeaderDamage, EndsAsTheDamageSays) {
+    TableImage image = BaseTable();
+    GetParam().damage(image);
+    image.Save(Path("t.adt"));
+    Check(Path("t.adt"), {}, GetParam().expected, true);
+}
+
+auto Header(size_t position, std::string value) {
+    return [position, value](TableImage& image) { Put(image.adt, position, value); };
+}
+auto Descriptor(int field, int offset, std::string value) {
+    return [field, offset, value](TableImage& image) {
+        const tablebuilder::Patch p = DescriptorPatch(field, offset, value);
+        Put(image.adt, static_cast<size_t>(p.position), p.bytes);
+    };
+}
+template <class... F>
+auto Both(F... damages) {
+    return [damages...](TableImage& image) { (damages(image), ...); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileInput, HeaderDamage,
+    ::testing::Values(
+        HeaderCase{"RecordLengthZero", Header(36, Le32(0)), {1, kDamaged, ""}},
+        // Nothing to read: RecordLength 0 is not refused, and the deleted-record head is
+        // never followed (this divided by zero once; found by fuzzing).
+        HeaderCase{"RecordLengthZeroNoRecordsButFirstDeleted", Both(Header(36, Le32(0)), Header(24, Le32(0)), Header(40, Le32(600))),
+                   {0, "", kH}},
+        HeaderCase{"RecordLengthAllOnes", Header(36, Le32(0xFFFFFFFF)), {0, "", kH}},
+        HeaderCase{"RecordLengthTwoGiB", Header(36, Le32(0x80000000)), {0, "", kH}},
+        HeaderCase{"DataStartAllOnes", Header(32, Le32(0xFFFFFFFF)), {0, "", kH}},
+        HeaderCase{"DataStartAtTheEnd", Header(32, Le32(1069)), {0, "", kH}},
+        HeaderCase{"RecordCountAllOnes", Header(24, Le32(0xFFFFFFFF)), {0, "", kAllLines}},
+        HeaderCase{"RecordCountAllOnesFirstDeletedAllOnes", Both(Header(24, Le32(0xFFFFFFFF)), Header(40, Le32(0xFFFFFFFF))),
+                   {0, "", kAllLines}},
+        HeaderCase{"FirstDeletedJustPastTheRecords", Header(40, Le32(4)), {0, "", kAllLines}},
+        HeaderCase{"FirstDeletedAllOnes", Header(40, Le32(0xFFFFFFFF)), {0, "", kAllLines}},
+        HeaderCase{"FirstDeletedNamesTheSecondRecord", Header(40, Le32(2)), {0, "", kH + kLine0 + kLine2}},
+        // Field offsets (descriptor bytes 131-132) and lengths (135-136) beyond the record.
+        HeaderCase{"TextOffsetBeyondTheRecord", Descriptor(2, 131, Le16(60000)),
+                   {0, "", kH + "1\tfirst\t\r\n2\t\t\r\n3\tthird memo\t\r\n"}},
+        HeaderCase{"IntegerOffsetBeyondTheRecord", Descriptor(0, 131, Le16(65535)),
+                   {0, "", kH + "0\tfirst\tann\r\n0\t\tbob\r\n0\tthird memo\tcy\r\n"}},
+        HeaderCase{"MemoOffsetBeyondTheRecord", Descriptor(1, 131, Le16(23)), {0, "", kNoMemos}},
+        // Bytes 21-22 are NAME's trailing blanks (0x20); the two past the record read as zero.
+        HeaderCase{"IntegerAcrossTheRecordEnd", Descriptor(0, 131, Le16(21)),
+                   {0, "", kH + "8224\tfirst\tann\r\n8224\t\tbob\r\n8224\tthird memo\tcy\r\n"}},
+        HeaderCase{"IntegerAtOffsetZero", Descriptor(0, 131, Le16(0)),
+                   {0, "", kH + "0\tfirst\tann\r\n0\t\tbob\r\n0\tthird memo\tcy\r\n"}},
+        HeaderCase{"TextLengthBeyondTheRecord", Descriptor(2, 135, Le16(65535)), {0, "", kAllLines}},
+        // A memo reference uses the first 8 bytes of its field, whatever its length.
+        HeaderCase{"MemoLengthBeyondTheRecord", Descriptor(1, 135, Le16(65535)), {0, "", kAllLines}},
+        // Unknown type codes (descriptor bytes 128-129, big-endian) give no value.
+        HeaderCase{"TypeCode29", Descriptor(2, 128, std::string("\0\x1D", 2)),
+                   {0, "", "ID\tNOTE\tNAME\r\nI\tM\t?\r\n1\tfirst\t\r\n2\t\t\r\n3\tthird memo\t\r\n"}},
+        HeaderCase{"TypeCodeWithHighByte", Descriptor(2, 128, std::string("\x01\x04", 2)),
+                   {0, "", "ID\tNOTE\tNAME\r\nI\tM\t?\r\n1\tfirst\t\r\n2\t\t\r\n3\tthird memo\t\r\n"}},
+        HeaderCase{"TypeCodeAllOnes", Descriptor(0, 128, "\xFF\xFF"),
+                   {0, "", "ID\tNOTE\tNAME\r\n?\tM\tS\r\n\tfirst\tann\r\n\t\tbob\r\n\tthird memo\tcy\r\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// FieldCount 65535: descriptors 3 on lie in the records and past the end of the file; they are
+// empty fields of type 0 (descriptor 3's name starts at record 0's unused byte 0, a NUL).
+TEST_F(HostileInput, FieldCount65535) {
+    TableImage image = BaseTable();
+    Put(image.adt, 358, Le16(65535));
+    image.Save(Path("t.adt"));
+    const std::string more(65532, '\t');
+    std::string types;
+    for (int i = 0; i < 65532; ++i) types += "\tU";
+    const std::string expected = "ID\tNOTE\tNAME" + more + "\r\nI\tM\tS" + types + "\r\n" + "1\tfirst\tann" + more +
+                                 "\r\n" + "2\t\tbob" + more + "\r\n" + "3\tthird memo\tcy" + more + "\r\n";
+    Check(Path("t.adt"), {}, {0, "", expected}, true);
+}
+
+// ---- Hostile filters ----
+
+std::string Repeat(const std::string& piece, int count, const std::string& separator = "") {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out += separator;
+        out += piece;
+    }
+    return out;
+}
+
+struct FilterCase {
+    const char* name;
+    std::function<std::string()> filter;
+    Expected expected;
+    bool boundedMemory = true;  // false: the filter itself asks for hundreds of megabytes
+};
+
+class HostileFilter : public HostileInput, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(HostileFilter, EndsCleanly) {
+    BaseTable().Save(Path("t.adt"));
+    const std::string filter = "/filter=" + GetParam().filter();
+    ASSERT_LT(filter.size(), 128u * 1024u) << "one argument must fit the system's limit";
+    Check(Path("t.adt"), {filter}, GetParam().expected, GetParam().boundedMemory);
+}
+
+constexpr const char* kTooComplex = "Compile error: expression too complex.\n";
+INSTANTIATE_TEST_SUITE_P(
+    HostileInput, HostileFilter,
+    ::testing::Values(
+        FilterCase{"TwentyThousandNestedParentheses",
+                   [] { return std::string(20000, '(') + "ID>1" + std::string(20000, ')'); }, {1, kTooComplex, kH}},
+        FilterCase{"NineThousandNestedParentheses",
+                   [] { return std::string(9000, '(') + "ID>1" + std::string(9000, ')'); }, {0, "", kH + kLine1 + kLine2}},
+        FilterCase{"ChainOfFortyThousandTerms", [] { return Repeat("ID", 40000, "+"); }, {1, kTooComplex, kH}},
+        FilterCase{"ChainOfNineThousandOrs", [] { return Repeat("(ID=0)", 8999, "OR") + "OR(ID=3)"; }, {0, "", kH + kLine2}},
+        FilterCase{"FactorialOfOneHundredThousand", [] { return std::string("100000!"); },
+                   {1, "Floating point overflow\n", kH}},
+        // Refused before anything is allocated, not two gigabytes for every record.
+        FilterCase{"PadToTwoThousandMillion", [] { return std::string("PADL(\"a\",2000000000)"); },
+                   {1, "Out of memory\n", kH}},
+        FilterCase{"PadToTwoThousandMillionCompared", [] { return std::string("PADL(\"a\",2000000000)=\"a\""); },
+                   {1, "Out of memory\n", kH}},
+        FilterCase{"ReplacingIntoGigabytes",
+                   [] { return std::string("REPLACESTR(PADL(\"\",100000,\"a\"),\"a\",PADL(\"\",100000,\"b\"),0,1)=\"\""); },
+                   {1, "Out of memory\n", kH}},
+        // Two texts of 150 MB each are built; their concatenation is refused.
+        FilterCase{"ConcatenatingBeyondTheTextLimit",
+                   [] { return std::string("(PADL(\"\",150000000,\"a\")+PADL(\"\",150000000,\"b\"))=\"\""); },
+                   {1, "Out of memory\n", kH},
+                   false},
+        FilterCase{"BuiltinCallWithThirtyThousandArguments", [] { return "MAX(ID," + Repeat("0", 29999, ",") + ")>2"; },
+                   {0, "", kH + kLine2}},
+        // Arguments past the 11th of a name the binding resolves are neither evaluated nor passed.
+        FilterCase{"FieldFunctionCallWithThirtyThousandArguments",
+                   [] { return "SUBSTITUTE(NAME,\"bob\",\"yes\"," + Repeat("1", 8, ",") + "," + Repeat("1/0", 29989, ",") + ")=\"yes\""; },
+                   {0, "", kH + kLine1}},
+        FilterCase{"FiftyThousandCommas", [] { return std::string(50000, ','); },
+                   {1, "Invalid variant type conversion\n", kH}},
+        // An unclosed quote extends the text to the end of the filter.
+        FilterCase{"UnclosedDoubleQuote", [] { return std::string("NAME=\"ann"); }, {0, "", kH}},
+        FilterCase{"UnclosedApostrophe", [] { return std::string("NAME='ann"); }, {0, "", kH}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A sparse table larger than 4 GiB ----
+
+TEST_F(HostileInput, SparseTablePast4GiBConvertsItsLastRecords) {
+    constexpr int64_t kHole = 4100;
+    const std::string path = Path("big.adt");
+    TableOptions options;
+    options.recordLength = 1 << 20;  // records of 1 MiB: few records, a file past 4 GiB
+    {
+        tablebuilder::TableWriter writer(path, {{"ID", aftInteger}, {"NAME", aftString, 10}, {"AMOUNT", aftMoney}},
+                                         options);
+        writer.Add({Cell::Int(1), Cell::Text("first"), Cell::Money(10000)});
+        writer.SkipRecords(kHole);
+        writer.Add({Cell::Int(4102), Cell::Text("last but 1"), Cell::Money(-25000)});
+        writer.Add({Cell::Int(4103), Cell::Text("last"), Cell::Money(123456789)});
+        writer.Finish();
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_GT(st.st_size, int64_t{4} << 30);
+    ASSERT_LT(st.st_blocks * 512, int64_t{64} << 20) << "the table should be sparse";
+
+    std::string hole;
+    for (int i = 0; i < kHole; ++i) hole += "0\t\t0\r\n";
+    Check(path, {}, {0, "", "ID\tNAME\tAMOUNT\r\nI\tS\tM\r\n1\tfirst\t1\r\n" + hole +
+                                "4102\tlast but 1\t-2.5\r\n4103\tlast\t12345.6789\r\n"},
+          true);
+    // Only the last records, through a filter.
+    Check(path, {"/where=ID>4101"}, {0, "", "ID\tNAME\tAMOUNT\r\nI\tS\tM\r\n4102\tlast but 1\t-2.5\r\n4103\tlast\t12345.6789\r\n"},
+          true);
+}
+
+// ---- The crash cases kept from fuzzing ----
+
+std::vector<std::filesystem::path> RegressionFiles(const std::string& kind) {
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path folder = std::filesystem::path(QZ_FUZZ_REGRESSIONS) / kind;
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Exit status 0 with nothing on the console, or 1 with one line of the system's own.
+void ExpectCleanEnd(const MeasuredRun& run) {
+    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << run.err;
+    if (run.exitStatus == 0) {
+        EXPECT_EQ(run.out, "");
+    }
+    if (run.exitStatus == 1) {
+        ASSERT_FALSE(run.out.empty());
+        EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+    }
+    EXPECT_EQ(run.err, "");
+    EXPECT_LT(run.seconds, kSecondsAllowed);
+}
+
+TEST_F(HostileInput, TableCrashCasesFromFuzzingEndCleanly) {
+    const auto files = RegressionFiles("table");
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::string data;
+        ASSERT_TRUE(ReadWholeFile(file.string(), data));
+        fuzz::TableInput in;
+        if (!fuzz::SplitTableInput(data, in)) continue;
+        TableImage image;
+        image.adt = std::string(in.table);
+        image.adm = std::string(in.memo);
+        image.hasMemo = in.hasMemo;
+        std::filesystem::remove(Path("t.adm"));
+        image.Save(Path("t.adt"));
+        const MeasuredRun run = RunMeasured({Path("t.adt"), Path("out.txt"), "/h", "/f"}, dir_);
+        ExpectCleanEnd(run);
+        if (run.exitStatus == 1) {
+            EXPECT_TRUE(run.out == kDamaged || run.out == "This file is encrypted but valid password is not specified.\n")
+                << run.out;
+        }
+    }
+}
+
+TEST_F(HostileInput, FilterCrashCasesFromFuzzingEndCleanly) {
+    fuzz::WriteFilterTable(Path("f.adt"));
+    for (const auto& file : RegressionFiles("filter")) {
+        SCOPED_TRACE(file.filename().string());
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(file.string(), text));
+        // A command-line argument holds no NUL byte and at most 128 KiB; the fuzz target's own
+        // replay covers such cases.
+        if (text.find('\0') != std::string::npos || text.size() > 120 * 1024) continue;
+        ExpectCleanEnd(RunMeasured({Path("f.adt"), Path("out.txt"), "/filter=" + text}, dir_));
+    }
+}
+
+}  // namespace
+}  // namespace qz::test
