@@ -14,11 +14,19 @@ namespace qz {
 
 namespace {
 
-constexpr uint8_t kMarker4[] = {0x00, 0x00, 0x00, 0x80};
-constexpr uint8_t kMarker8[] = {0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80};
-constexpr uint8_t kInt64MinText[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80};
-constexpr uint8_t kShortIntNull[] = {0x00, 0x80};
-constexpr uint8_t kTimeNull[] = {0xFF, 0xFF, 0xFF, 0xFF};
+// The null markers (adt/AdtDecode.h) and the other whole-field values that mean Null, as
+// little-endian numbers:
+constexpr uint32_t kMarker4Value = 0x80000000u;           // 00 00 00 80
+constexpr uint64_t kMarker8Value = 0x8000000000000020ull;  // 20 00 00 00 00 00 00 80
+constexpr uint64_t kInt64MinTextValue = 0x8000000000000000ull;
+constexpr uint16_t kShortIntNullValue = 0x8000u;          // 00 80
+constexpr uint32_t kTimeNullValue = 0xFFFFFFFFu;
+
+// Whether the whole field is exactly the marker's bytes, by one load instead of a loop over
+// the bytes: the loads read missing bytes as zero, as every read of a field does.
+bool IsMarker2(const ByteReader& b, uint16_t marker) { return b.size() == 2 && b.u16le(0) == marker; }
+bool IsMarker4(const ByteReader& b, uint32_t marker) { return b.size() == 4 && b.u32le(0) == marker; }
+bool IsMarker8(const ByteReader& b, uint64_t marker) { return b.size() == 8 && b.u64le(0) == marker; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -161,7 +169,7 @@ TQziCellType DecodeCompactDate(const FieldInput& in, Variant& out) {
 }
 
 TQziCellType DecodeDouble(const FieldInput& in, Variant& out) {
-    if (in.bytes.Equals(kMarker8)) {
+    if (IsMarker8(in.bytes, kMarker8Value)) {
         out.SetNull();
     } else {
         out.SetDouble(in.bytes.f64le(0));
@@ -170,7 +178,7 @@ TQziCellType DecodeDouble(const FieldInput& in, Variant& out) {
 }
 
 TQziCellType DecodeInteger(const FieldInput& in, Variant& out) {
-    if (in.bytes.Equals(kMarker4) || in.bytes.Equals(kMarker8)) {
+    if (IsMarker4(in.bytes, kMarker4Value) || IsMarker8(in.bytes, kMarker8Value)) {
         out.SetNull();
     } else {
         out.SetInteger(in.bytes.i32le(0));
@@ -179,7 +187,7 @@ TQziCellType DecodeInteger(const FieldInput& in, Variant& out) {
 }
 
 TQziCellType DecodeShortInt(const FieldInput& in, Variant& out) {
-    if (in.bytes.Equals(kShortIntNull)) {
+    if (IsMarker2(in.bytes, kShortIntNullValue)) {
         out.SetNull();
     } else {
         out.SetInteger(static_cast<int16_t>(in.bytes.u16le(0)));
@@ -188,7 +196,7 @@ TQziCellType DecodeShortInt(const FieldInput& in, Variant& out) {
 }
 
 TQziCellType DecodeTime(const FieldInput& in, Variant& out) {
-    if (in.bytes.Equals(kTimeNull)) {
+    if (IsMarker4(in.bytes, kTimeNullValue)) {
         out.SetNull();
     } else {
         out.SetDate(static_cast<double>(in.bytes.i32le(0)) / static_cast<double>(kMsPerDay));
@@ -207,7 +215,7 @@ TQziCellType DecodeTimeStamp(const FieldInput& in, Variant& out) {
 }
 
 TQziCellType DecodeMoney(const FieldInput& in, Variant& out) {
-    if (in.bytes.Equals(kInt64MinText) || in.bytes.Equals(kMarker8)) {
+    if (IsMarker8(in.bytes, kInt64MinTextValue) || IsMarker8(in.bytes, kMarker8Value)) {
         out.SetNull();
     } else {
         out.SetCurrency(in.bytes.i64le(0));
@@ -216,7 +224,7 @@ TQziCellType DecodeMoney(const FieldInput& in, Variant& out) {
 }
 
 TQziCellType DecodeLongLong(const FieldInput& in, Variant& out) {
-    if (in.bytes.Equals(kInt64MinText)) {
+    if (IsMarker8(in.bytes, kInt64MinTextValue)) {
         out.SetNull();
     } else {
         out.SetInt64(in.bytes.i64le(0));

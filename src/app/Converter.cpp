@@ -110,7 +110,13 @@ public:
     }
     // Starts a field; returns where its text begins.
     size_t BeginField() {
-        if (!first_) line_->append(delimiter_);
+        if (!first_) {
+            if (delimiter_.size() == 1) {
+                line_->push_back(delimiter_[0]);
+            } else {
+                line_->append(delimiter_);
+            }
+        }
         first_ = false;
         return line_->size();
     }

@@ -1,8 +1,10 @@
 #include "app/TextLine.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/Convert.h"
+#include "platform/DateText.h"
 #include "platform/DateTime.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
@@ -75,6 +77,35 @@ bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
             return true;
         default:
             break;
+    }
+    if (fieldType == kTimeStampType) {
+        if (value.Type() == varDate) {
+            // The date text shows no time exactly at midnight of a day other than day 0; the
+            // time is added then.
+            return AppendDateTimeTextWithTime(out, value.DoubleValue());
+        }
+    } else {
+        // The standard conversion of the types that fields give, without its second dispatch.
+        switch (value.Type()) {
+            case varSmallint:
+            case varInteger:
+            case varByte:
+            case varInt64: {
+                char buf[24];
+                const auto r = std::to_chars(buf, buf + sizeof buf, value.Int64Value());
+                out.append(buf, r.ptr);
+                return true;
+            }
+            case varDouble:
+                return AppendFloatText(out, value.DoubleValue(), 15);
+            case varCurrency:
+                AppendCurrencyText(out, value.CurrencyUnits());
+                return true;
+            case varDate:
+                return AppendDateTimeText(out, value.DoubleValue());
+            default:
+                break;
+        }
     }
     const size_t start = out.size();
     if (!AppendVarText(out, value)) return false;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/DateText.h"
 #include "platform/DateTime.h"
+#include "platform/DigitText.h"
 #include "platform/Errors.h"
 #include "platform/FloatText.h"
 #include "platform/Locale.h"
@@ -47,70 +49,103 @@ void AppendCurrencyText(std::string& out, int64_t units) {
     char* p = buf;
     if (units < 0) *p++ = '-';
     p = std::to_chars(p, buf + sizeof buf, magnitude / 10000).ptr;
-    uint32_t fraction = static_cast<uint32_t>(magnitude % 10000);
+    const uint32_t fraction = static_cast<uint32_t>(magnitude % 10000);
     if (fraction != 0) {
+        // Four places without their trailing zeros.
         *p++ = Locale().decimalSeparator;
-        for (uint32_t scale = 1000; fraction != 0; scale /= 10) {
-            *p++ = static_cast<char>('0' + fraction / scale);
-            fraction %= scale;
-        }
+        digits::FourDigits(p, fraction);
+        p += fraction % 10 != 0 ? 4 : fraction % 100 != 0 ? 3 : fraction % 1000 != 0 ? 2 : 1;
     }
     out.append(buf, p);
 }
 
-bool AppendShortDate(std::string& out, int64_t day) {
+namespace {
+
+// Room for a date, a blank and a time with designators of up to kDesignatorRoom characters.
+constexpr size_t kDesignatorRoom = 16;
+constexpr size_t kDateTimeRoom = 32 + kDesignatorRoom;
+
+// M/d/yyyy of a day number at p: no leading zeros on month and day, the year always four
+// digits. Returns nullptr outside years 1..9999.
+char* WriteShortDate(char* p, int64_t day, const LocaleProfile& locale) {
     int year = 0, month = 0, dayOfMonth = 0;
-    if (!DecodeDay(day, year, month, dayOfMonth)) return false;
-    // M/d/yyyy: no leading zeros on month and day, the year always four digits.
-    char buf[16];
+    if (!DecodeDay(day, year, month, dayOfMonth)) return nullptr;
+    p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(month));
+    *p++ = locale.dateSeparator;
+    p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(dayOfMonth));
+    *p++ = locale.dateSeparator;
+    return digits::FourDigits(p, static_cast<uint32_t>(year));
+}
+
+// h:nn:ss AMPM of milliseconds since midnight at p, on a twelve-hour clock (0 h is 12 AM, 12 h
+// is 12 PM), without the milliseconds. A designator longer than kDesignatorRoom is left to
+// the caller: `designator` then receives it and the text ends before it.
+char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const std::string*& designator) {
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    DecodeTime(msOfDay, hour, minute, second, ms);
+    const int clockHour = hour % 12 == 0 ? 12 : hour % 12;
+    p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(clockHour));
+    *p++ = locale.timeSeparator;
+    p = digits::TwoDigits(p, static_cast<uint32_t>(minute));
+    *p++ = locale.timeSeparator;
+    p = digits::TwoDigits(p, static_cast<uint32_t>(second));
+    *p++ = ' ';
+    const std::string& name = hour < 12 ? locale.amDesignator : locale.pmDesignator;
+    if (name.size() > kDesignatorRoom) {
+        designator = &name;
+        return p;
+    }
+    designator = nullptr;
+    std::memcpy(p, name.data(), name.size());
+    return p + name.size();
+}
+
+// The date-time text of x into out: the time alone for day 0, otherwise the date, followed by
+// the time when it is not midnight or when `alwaysTime` is set.
+bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
+    DayAndTime split;
+    if (!SplitDateTime(x, split)) return false;
+    const LocaleProfile& locale = Locale();
+    char buf[kDateTimeRoom];
     char* p = buf;
-    const char separator = Locale().dateSeparator;
-    p = std::to_chars(p, buf + sizeof buf, month).ptr;
-    *p++ = separator;
-    p = std::to_chars(p, buf + sizeof buf, dayOfMonth).ptr;
-    *p++ = separator;
-    *p++ = static_cast<char>('0' + year / 1000);
-    *p++ = static_cast<char>('0' + year / 100 % 10);
-    *p++ = static_cast<char>('0' + year / 10 % 10);
-    *p++ = static_cast<char>('0' + year % 10);
+    const std::string* designator = nullptr;
+    if (split.day == 0) {
+        // 30 December 1899: the time alone (the value 0 is midnight).
+        p = WriteLongTime(p, split.ms, locale, designator);
+    } else {
+        p = WriteShortDate(p, split.day, locale);
+        if (p == nullptr) return false;
+        if (split.ms != 0 || alwaysTime) {
+            *p++ = ' ';
+            p = WriteLongTime(p, split.ms, locale, designator);
+        }
+    }
+    out.append(buf, p);
+    if (designator != nullptr) out += *designator;
+    return true;
+}
+
+}  // namespace
+
+bool AppendShortDate(std::string& out, int64_t day) {
+    char buf[kDateTimeRoom];
+    char* p = WriteShortDate(buf, day, Locale());
+    if (p == nullptr) return false;
     out.append(buf, p);
     return true;
 }
 
 void AppendLongTime(std::string& out, int32_t msOfDay) {
-    int hour = 0, minute = 0, second = 0, ms = 0;
-    DecodeTime(msOfDay, hour, minute, second, ms);
-    const LocaleProfile& locale = Locale();
-    // h:nn:ss AMPM on a twelve-hour clock: 0 h is 12 AM, 12 h is 12 PM.
-    const int clockHour = hour % 12 == 0 ? 12 : hour % 12;
-    char buf[16];
-    char* p = std::to_chars(buf, buf + sizeof buf, clockHour).ptr;
-    *p++ = locale.timeSeparator;
-    *p++ = static_cast<char>('0' + minute / 10);
-    *p++ = static_cast<char>('0' + minute % 10);
-    *p++ = locale.timeSeparator;
-    *p++ = static_cast<char>('0' + second / 10);
-    *p++ = static_cast<char>('0' + second % 10);
-    *p++ = ' ';
+    char buf[kDateTimeRoom];
+    const std::string* designator = nullptr;
+    char* p = WriteLongTime(buf, msOfDay, Locale(), designator);
     out.append(buf, p);
-    out += hour < 12 ? locale.amDesignator : locale.pmDesignator;
+    if (designator != nullptr) out += *designator;
 }
 
-bool AppendDateTimeText(std::string& out, double x) {
-    DayAndTime split;
-    if (!SplitDateTime(x, split)) return false;
-    if (split.day == 0) {
-        // 30 December 1899: the time alone (the value 0 is midnight).
-        AppendLongTime(out, split.ms);
-        return true;
-    }
-    if (!AppendShortDate(out, split.day)) return false;
-    if (split.ms != 0) {
-        out += ' ';
-        AppendLongTime(out, split.ms);
-    }
-    return true;
-}
+bool AppendDateTimeText(std::string& out, double x) { return AppendDateTime(out, x, false); }
+
+bool AppendDateTimeTextWithTime(std::string& out, double x) { return AppendDateTime(out, x, true); }
 
 bool AppendVarText(std::string& out, const Variant& v) {
     switch (v.Type()) {

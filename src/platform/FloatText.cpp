@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/DigitText.h"
 #include "platform/Locale.h"
 
 namespace qz {
@@ -16,7 +17,8 @@ namespace {
 // Significant digits of a finite, non-zero |v| rounded to `digits` places, without trailing
 // zeros, and the decimal exponent of the first digit (v = d1.d2d3... * 10^exponent).
 struct DecimalDigits {
-    char digits[24];
+    // Room for 17 digits and the fixed-size copies of Layout beyond them.
+    char digits[48];
     int count = 0;
     int exponent = 0;
 };
@@ -66,6 +68,8 @@ void RoundToDigitsExact(double v, int digits, DecimalDigits& out) {
 // go to the even integer as in the exact way. Other values take the exact way.
 
 constexpr int kMaxFastPower = 27;
+// The size of every copy of digits in Layout: at least the 17 digits of the longest text.
+constexpr size_t kCopySize = 24;
 
 constexpr uint64_t kPowersOfFive[kMaxFastPower + 1] = {
     1ull,
@@ -97,19 +101,6 @@ constexpr uint64_t kPowersOfFive[kMaxFastPower + 1] = {
     1490116119384765625ull,
     7450580596923828125ull,
 };
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes the `pairs` * 2 decimal digits of x (zero-padded) at p.
-inline void WriteDigitPairs(char* p, uint32_t x, int pairs) {
-    for (int i = pairs - 1; i >= 0; --i) {
-        std::memcpy(p + 2 * i, kDigitPairs + 2 * (x % 100), 2);
-        x /= 100;
-    }
-}
 
 bool RoundTo15DigitsFast(double a, DecimalDigits& out) {
     constexpr uint64_t kLow = 100000000000000;    // 10^14
@@ -148,17 +139,27 @@ bool RoundTo15DigitsFast(double a, DecimalDigits& out) {
         --p;
     }
     if (n < kLow) return false;
-    // 15 digits: 7 above 10^8 (the first one alone), 8 below.
+    // 15 digits: 7 above 10^8 (the first one alone, then three and four), 8 below.
     const uint32_t high = static_cast<uint32_t>(n / 100000000);
     const uint32_t low = static_cast<uint32_t>(n % 100000000);
-    out.digits[0] = static_cast<char>('0' + high / 1000000);
-    WriteDigitPairs(out.digits + 1, high % 1000000, 3);
-    WriteDigitPairs(out.digits + 7, low, 4);
-    int count = 15;
+    const uint32_t top = high / 10000;
+    out.digits[0] = static_cast<char>('0' + top / 100);
+    digits::TwoDigits(out.digits + 1, top % 100);
+    digits::FourDigits(out.digits + 3, high % 10000);
+    digits::EightDigits(out.digits + 7, low);
+    int count = low != 0 ? 15 : 7;
     while (count > 1 && out.digits[count - 1] == '0') --count;
     out.count = count;
     out.exponent = 14 - p;
     return true;
+}
+
+// Copies the digits from `from` on; the copy has a fixed size, so that it is a few moves rather
+// than a call, and what lies past the wanted digits is overwritten or left unused.
+inline char* CopyDigits(char* p, const DecimalDigits& d, int from, int count) {
+    static_assert(kGeneralTextCapacity >= 7 + kCopySize && sizeof d.digits >= 17 + kCopySize);
+    std::memcpy(p, d.digits + from, kCopySize);
+    return p + count;
 }
 
 // Lays out the digits in the general format; returns the length.
@@ -171,31 +172,27 @@ size_t Layout(char* buf, bool negative, const DecimalDigits& d) {
         if (d.exponent < 0) {
             *p++ = '0';
             *p++ = decimal;
-            for (int i = -1; i > d.exponent; --i) *p++ = '0';
-            std::memcpy(p, d.digits, static_cast<size_t>(d.count));
-            p += d.count;
+            std::memcpy(p, "0000", 4);
+            p += -1 - d.exponent;
+            p = CopyDigits(p, d, 0, d.count);
         } else {
             const int whole = d.exponent + 1;
             if (d.count >= whole) {
-                std::memcpy(p, d.digits, static_cast<size_t>(whole));
-                p += whole;
+                p = CopyDigits(p, d, 0, whole);
             } else {
-                std::memcpy(p, d.digits, static_cast<size_t>(d.count));
-                p += d.count;
+                p = CopyDigits(p, d, 0, d.count);
                 for (int i = d.count; i < whole; ++i) *p++ = '0';
             }
             if (d.count > whole) {
                 *p++ = decimal;
-                std::memcpy(p, d.digits + whole, static_cast<size_t>(d.count - whole));
-                p += d.count - whole;
+                p = CopyDigits(p, d, whole, d.count - whole);
             }
         }
     } else {
         *p++ = d.digits[0];
         if (d.count > 1) {
             *p++ = decimal;
-            std::memcpy(p, d.digits + 1, static_cast<size_t>(d.count - 1));
-            p += d.count - 1;
+            p = CopyDigits(p, d, 1, d.count - 1);
         }
         *p++ = 'E';
         *p++ = d.exponent < 0 ? '-' : '+';

@@ -11,7 +11,7 @@
 namespace qz {
 
 // Room that FormatGeneral needs at buf.
-inline constexpr size_t kGeneralTextCapacity = 32;
+inline constexpr size_t kGeneralTextCapacity = 48;
 
 // Writes the general format of a finite v with `digits` significant digits (1 to 17) into buf;
 // returns the length. The fast way is taken for 15 digits where it applies.
