@@ -181,12 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!qz::fuzz::SplitTableInput(std::string_view(reinterpret_cast<const char*>(data), size), in)) return 0;
     WriteMemo(in);
     ReadBothWays(in);
-    if (in.table.size() >= qz::kTableHeaderSize) {
-        const uint16_t fieldCount = static_cast<uint16_t>(static_cast<uint8_t>(in.table[358]) |
-                                                          static_cast<uint8_t>(in.table[359]) << 8);
-        if (fieldCount <= kFullLoadFieldLimit) LoadFully(in);
-    } else {
-        LoadFully(in);
-    }
+    // FieldCount (header bytes 358-359; missing bytes read as zero) decides whether the table
+    // is narrow enough to load whole into the sheet model.
+    const auto byteAt = [&in](size_t i) { return i < in.table.size() ? static_cast<uint8_t>(in.table[i]) : 0; };
+    if ((byteAt(358) | byteAt(359) << 8) <= kFullLoadFieldLimit) LoadFully(in);
     return 0;
 }

@@ -446,34 +446,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A sparse table larger than 4 GiB ----
+//
+// The records start 64 KiB before the 4 GiB mark (a hole between the descriptors and the
+// records), so that record 65 straddles it and the last ones lie past it; a hole of skipped
+// records lies in between. Only the records are read, so the conversion is fast.
 
 TEST_F(HostileInput, SparseTablePast4GiBConvertsItsLastRecords) {
-    constexpr int64_t kHole = 4100;
+    constexpr uint32_t kDataStart = 0xFFFF0000u;
+    constexpr int kBefore = 100;   // records written before the hole
+    constexpr int kSkipped = 3000; // all-zero records of the hole
+    constexpr int kAfter = 100;    // records written after it
     const std::string path = Path("big.adt");
     TableOptions options;
-    options.recordLength = 1 << 20;  // records of 1 MiB: few records, a file past 4 GiB
+    options.recordLength = 1000;
+    options.gapBeforeData = kDataStart - (400 + 3 * 200);
     {
         tablebuilder::TableWriter writer(path, {{"ID", aftInteger}, {"NAME", aftString, 10}, {"AMOUNT", aftMoney}},
                                          options);
-        writer.Add({Cell::Int(1), Cell::Text("first"), Cell::Money(10000)});
-        writer.SkipRecords(kHole);
-        writer.Add({Cell::Int(4102), Cell::Text("last but 1"), Cell::Money(-25000)});
-        writer.Add({Cell::Int(4103), Cell::Text("last"), Cell::Money(123456789)});
+        ASSERT_EQ(writer.DataStart(), kDataStart);
+        for (int i = 1; i <= kBefore; ++i) {
+            writer.Add({Cell::Int(i), Cell::Text("n" + std::to_string(i)), Cell::Money(i * 10000 + 5000)});
+        }
+        writer.SkipRecords(kSkipped);
+        for (int i = 1; i <= kAfter; ++i) {
+            writer.Add({Cell::Int(-i), Cell::Text("m" + std::to_string(i)), Cell::Money(-i * 10000 - 2500)});
+        }
         writer.Finish();
     }
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_EQ(st.st_size, int64_t{kDataStart} + (kBefore + kSkipped + kAfter) * 1000);
     ASSERT_GT(st.st_size, int64_t{4} << 30);
     ASSERT_LT(st.st_blocks * 512, int64_t{64} << 20) << "the table should be sparse";
 
-    std::string hole;
-    for (int i = 0; i < kHole; ++i) hole += "0\t\t0\r\n";
-    Check(path, {}, {0, "", "ID\tNAME\tAMOUNT\r\nI\tS\tM\r\n1\tfirst\t1\r\n" + hole +
-                                "4102\tlast but 1\t-2.5\r\n4103\tlast\t12345.6789\r\n"},
-          true);
-    // Only the last records, through a filter.
-    Check(path, {"/where=ID>4101"}, {0, "", "ID\tNAME\tAMOUNT\r\nI\tS\tM\r\n4102\tlast but 1\t-2.5\r\n4103\tlast\t12345.6789\r\n"},
-          true);
+    std::string expected = "ID\tNAME\tAMOUNT\r\nI\tS\tM\r\n";
+    for (int i = 1; i <= kBefore; ++i) {
+        expected += std::to_string(i) + "\tn" + std::to_string(i) + "\t" + std::to_string(i) + ".5\r\n";
+    }
+    for (int i = 0; i < kSkipped; ++i) expected += "0\t\t0\r\n";
+    for (int i = 1; i <= kAfter; ++i) {
+        expected += "-" + std::to_string(i) + "\tm" + std::to_string(i) + "\t-" + std::to_string(i) + ".25\r\n";
+    }
+    Check(path, {}, {0, "", expected}, true);
 }
 
 // ---- The crash cases kept from fuzzing ----
