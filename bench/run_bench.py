@@ -2,12 +2,14 @@
 """Times QUILLEX on the benchmark table against copying the table's files.
 
 In one run: builds a release binary, writes the benchmark table (once per record count), warms
-the page cache, then times, interleaved over several repetitions,
+the page cache, then times, interleaved over several repetitions (every target removed before
+its run, outside the timing),
   copy     cp --reflink=never of the .adt and the .adm file (the I/O floor),
   plain    quillex table out.txt /h,
   filter   quillex table out.txt /h "/where=(CITY=Paris)AND(PRICE>5000)AND(QTY<30000)",
-and prints medians and ratios. With --memory it also converts a table four times larger and
-compares the peak resident memory of both conversions.
+and prints the medians of the wall times, their ratios, the median CPU times and the peak
+resident memory of both conversions. With --memory it also converts a table four times larger
+and compares the peak resident memory.
 
     python3 bench/run_bench.py [--records 1000000] [--reps 5] [--memory] [--extra '/utf8']
 """
@@ -16,6 +18,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -26,15 +29,29 @@ def run(cmd, **kw):
     subprocess.run(cmd, check=True, **kw)
 
 
-def timed(cmd):
-    """Runs cmd; returns (wall seconds, peak resident KiB)."""
+CPU = {}  # command name -> CPU seconds (user + system) of each run, for the report
+
+
+def timed(cmd, name=None):
+    """Runs cmd; returns (wall seconds, peak resident KiB). Records its CPU time under name."""
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(proc.pid, 0)
     elapsed = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"command failed: {' '.join(cmd)}")
+    if name:
+        CPU.setdefault(name, []).append(usage.ru_utime + usage.ru_stime)
     return elapsed, usage.ru_maxrss
+
+
+def peak_memory(cmd):
+    """Peak resident memory (KiB) of cmd. Measured by GNU time, whose own small process starts
+    it: the resident size of this Python process, which a child forked from it carries until it
+    starts the program, would otherwise count as the program's."""
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".rss") as f:
+        run(["/usr/bin/time", "-f", "%M", "-o", f.name] + cmd, stdout=subprocess.DEVNULL)
+        return int(f.read().split()[-1])
 
 
 def build(build_dir):
@@ -88,39 +105,46 @@ def main():
     plain_cmd = [quillex, adt, out, "/h"] + args.extra
     filter_cmd = plain_cmd + [FILTER]
     times = {"copy": [], "plain": [], "filter": []}
-    memory = {"plain": 0, "filter": 0}
     timed(plain_cmd)  # warm-up
     for _ in range(args.reps):
         remove(copy_adt, copy_adm)
-        t1, _ = timed(["cp", "--reflink=never", adt, copy_adt])
-        t2, _ = timed(["cp", "--reflink=never", adm, copy_adm])
+        t1, _ = timed(["cp", "--reflink=never", adt, copy_adt], "copy.adt")
+        t2, _ = timed(["cp", "--reflink=never", adm, copy_adm], "copy.adm")
         times["copy"].append(t1 + t2)
         for name, cmd in (("plain", plain_cmd), ("filter", filter_cmd)):
             remove(out)
-            t, rss = timed(cmd)
+            t, _ = timed(cmd, name)
             times[name].append(t)
-            memory[name] = max(memory[name], rss)
     remove(copy_adt, copy_adm, out)
 
     med = {k: statistics.median(v) for k, v in times.items()}
     for k in ("copy", "plain", "filter"):
         print(f"{k:7s} median {med[k]:.3f} s   (min {min(times[k]):.3f}, max {max(times[k]):.3f})")
-    print(f"plain:  {args.records / med['plain'] / 1e6:.2f} M records/s, peak memory {memory['plain'] / 1024:.1f} MiB")
+    remove(out)
+    rss_plain = peak_memory(plain_cmd)
+    remove(out)
+    rss_filter = peak_memory(filter_cmd)
+    remove(out)
+    print(f"plain:  {args.records / med['plain'] / 1e6:.2f} M records/s; peak memory plain {rss_plain / 1024:.1f} MiB, "
+          f"filter {rss_filter / 1024:.1f} MiB")
     print(f"ratio plain / copy   = {med['plain'] / med['copy']:.2f}   (target: at most 10)")
     print(f"ratio filter / plain = {med['filter'] / med['plain']:.2f}   (target: at most 0.6)")
+    # CPU time (user + system) tells what the programs cost when other work shares the machine.
+    cpu = {k: statistics.median(v) for k, v in CPU.items()}
+    cpu_copy = [a + b for a, b in zip(CPU["copy.adt"], CPU["copy.adm"])]
+    cpu["copy"] = statistics.median(cpu_copy)
+    print(f"cpu     median copy {cpu['copy']:.3f} s, plain {cpu['plain']:.3f} s, filter {cpu['filter']:.3f} s; "
+          f"plain {cpu['plain'] * 1e9 / args.records:.0f} ns a record")
 
     if args.memory:
         big = table(generator, args.work, args.records * 4)
+        big_plain = [quillex, big, out, "/h"] + args.extra
+        rss_small = max(rss_plain, rss_filter)
         remove(out)
-        _, rss_small = timed(plain_cmd)
+        rss_big = max(peak_memory(big_plain), peak_memory(big_plain + [FILTER]))
         remove(out)
-        _, rss_big = timed([quillex, big, out, "/h"] + args.extra + [FILTER])
-        remove(out)
-        _, rss_big_plain = timed([quillex, big, out, "/h"] + args.extra)
-        remove(out)
-        rss_big = max(rss_big, rss_big_plain)
-        print(f"peak memory: {rss_small / 1024:.1f} MiB at {args.records} records, "
-              f"{rss_big / 1024:.1f} MiB at {args.records * 4} records, "
+        print(f"peak memory: {rss_small / 1024:.2f} MiB at {args.records} records, "
+              f"{rss_big / 1024:.2f} MiB at {args.records * 4} records, "
               f"difference {(rss_big - rss_small) / 1024:.2f} MiB (target: within 1 MiB, below 32 MiB)")
 
 

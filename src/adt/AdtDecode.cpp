@@ -116,7 +116,9 @@ bool ReadDecimalForm(std::string_view s, Variant& out) {
 }
 
 TQziCellType DecodeText(const FieldInput& in, Variant& out) {
-    out.SetString(TrimControl(in.bytes.Text(in.scratch->text)));
+    // Appended to the emptied text buffer: the same as SetString, by the shorter way of append.
+    const std::string_view text = TrimControl(in.bytes.Text(in.scratch->text));
+    out.StringBuffer().append(text.data(), text.size());
     return ictString;
 }
 

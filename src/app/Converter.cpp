@@ -221,7 +221,9 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             assembler.Begin(line);
             for (const auto& c : columns) {
                 const size_t start = assembler.BeginField();
-                const TQziCell* cell = ReadyCell(reader.get(), *rowBuffer, c.index);
+                // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
+                TQziCell* cell = rowBuffer->Cells[static_cast<size_t>(c.index)].get();
+                if (cell->FormatIndex == kCellPendingDecode) DecodeCell(*reader, c.index, *cell);
                 if (!AppendFieldText(line, cell->Value, c.type)) line.append("#error#");
                 assembler.EndField(start);
             }

@@ -1,11 +1,11 @@
 #include "app/TextLine.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "platform/Convert.h"
 #include "platform/DateText.h"
 #include "platform/DateTime.h"
+#include "platform/DigitText.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 
@@ -92,8 +92,7 @@ bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
             case varByte:
             case varInt64: {
                 char buf[24];
-                const auto r = std::to_chars(buf, buf + sizeof buf, value.Int64Value());
-                out.append(buf, r.ptr);
+                digits::AppendRange(out, buf, digits::Signed(buf, value.Int64Value()));
                 return true;
             }
             case varDouble:

@@ -20,8 +20,7 @@ namespace {
 
 void AppendInteger(std::string& out, int64_t x) {
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, x);
-    out.append(buf, r.ptr);
+    digits::AppendRange(out, buf, digits::Signed(buf, x));
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ void AppendCurrencyText(std::string& out, int64_t units) {
     char buf[32];
     char* p = buf;
     if (units < 0) *p++ = '-';
-    p = std::to_chars(p, buf + sizeof buf, magnitude / 10000).ptr;
+    p = digits::Unsigned(p, magnitude / 10000);
     const uint32_t fraction = static_cast<uint32_t>(magnitude % 10000);
     if (fraction != 0) {
         // Four places without their trailing zeros.
@@ -56,7 +55,7 @@ void AppendCurrencyText(std::string& out, int64_t units) {
         digits::FourDigits(p, fraction);
         p += fraction % 10 != 0 ? 4 : fraction % 100 != 0 ? 3 : fraction % 1000 != 0 ? 2 : 1;
     }
-    out.append(buf, p);
+    digits::AppendRange(out, buf, p);
 }
 
 namespace {
@@ -65,11 +64,48 @@ namespace {
 constexpr size_t kDesignatorRoom = 16;
 constexpr size_t kDateTimeRoom = 32 + kDesignatorRoom;
 
+// SplitDateTime (platform/DateTime.h) for the texts, inline: the same day and milliseconds, the
+// same refusals.
+bool SplitForText(double x, DayAndTime& out) {
+    if (!std::isfinite(x)) return false;
+    if (x < static_cast<double>(kMinDay - 1) || x > static_cast<double>(kMaxDay + 1)) return false;
+    const int64_t whole = static_cast<int64_t>(x);  // toward zero
+    // y - trunc(y) is exact below 2^52, so this rounds halves away from zero as std::round.
+    const double y = std::fabs(x - static_cast<double>(whole)) * static_cast<double>(kMsPerDay);
+    int64_t ms = static_cast<int64_t>(y);
+    if (y - static_cast<double>(ms) >= 0.5) ++ms;
+    int64_t day = whole;
+    if (ms >= kMsPerDay) {
+        ms = 0;
+        day += x < 0 ? -1 : 1;
+    }
+    if (day < kMinDay || day > kMaxDay) return false;
+    out.day = day;
+    out.ms = static_cast<int32_t>(ms);
+    return true;
+}
+
+// DecodeDay (platform/DateTime.h) for a day of years 1..9999, inline and in 32-bit arithmetic:
+// counted from 1 March of year 0, every such day is positive and below 2^22.
+void CivilFromDay(int64_t day, int& year, int& month, int& dayOfMonth) {
+    constexpr int64_t kDaysFromMarchOfYear0 = 693899;  // to 30 December 1899
+    const uint32_t z = static_cast<uint32_t>(day + kDaysFromMarchOfYear0);
+    const uint32_t era = z / 146097;
+    const uint32_t doe = z - era * 146097;
+    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const uint32_t mp = (5 * doy + 2) / 153;
+    dayOfMonth = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
 // M/d/yyyy of a day number at p: no leading zeros on month and day, the year always four
 // digits. Returns nullptr outside years 1..9999.
 char* WriteShortDate(char* p, int64_t day, const LocaleProfile& locale) {
+    if (day < kMinDay || day > kMaxDay) return nullptr;
     int year = 0, month = 0, dayOfMonth = 0;
-    if (!DecodeDay(day, year, month, dayOfMonth)) return nullptr;
+    CivilFromDay(day, year, month, dayOfMonth);
     p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(month));
     *p++ = locale.dateSeparator;
     p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(dayOfMonth));
@@ -81,8 +117,11 @@ char* WriteShortDate(char* p, int64_t day, const LocaleProfile& locale) {
 // is 12 PM), without the milliseconds. A designator longer than kDesignatorRoom is left to
 // the caller: `designator` then receives it and the text ends before it.
 char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const std::string*& designator) {
-    int hour = 0, minute = 0, second = 0, ms = 0;
-    DecodeTime(msOfDay, hour, minute, second, ms);
+    // DecodeTime (platform/DateTime.h), inline; the milliseconds are not shown.
+    const int32_t seconds = msOfDay / 1000;
+    const int second = seconds % 60;
+    const int minute = seconds / 60 % 60;
+    const int hour = seconds / 3600;
     const int clockHour = hour % 12 == 0 ? 12 : hour % 12;
     p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(clockHour));
     *p++ = locale.timeSeparator;
@@ -96,6 +135,11 @@ char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const
         return p;
     }
     designator = nullptr;
+    if (name.size() == 2) {  // AM and PM: two moves rather than a call
+        p[0] = name[0];
+        p[1] = name[1];
+        return p + 2;
+    }
     std::memcpy(p, name.data(), name.size());
     return p + name.size();
 }
@@ -104,7 +148,7 @@ char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const
 // the time when it is not midnight or when `alwaysTime` is set.
 bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
     DayAndTime split;
-    if (!SplitDateTime(x, split)) return false;
+    if (!SplitForText(x, split)) return false;
     const LocaleProfile& locale = Locale();
     char buf[kDateTimeRoom];
     char* p = buf;
@@ -120,7 +164,7 @@ bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
             p = WriteLongTime(p, split.ms, locale, designator);
         }
     }
-    out.append(buf, p);
+    digits::AppendRange(out, buf, p);
     if (designator != nullptr) out += *designator;
     return true;
 }
@@ -131,15 +175,37 @@ bool AppendShortDate(std::string& out, int64_t day) {
     char buf[kDateTimeRoom];
     char* p = WriteShortDate(buf, day, Locale());
     if (p == nullptr) return false;
-    out.append(buf, p);
+    digits::AppendRange(out, buf, p);
     return true;
 }
 
 void AppendLongTime(std::string& out, int32_t msOfDay) {
+    if (msOfDay < 0) {
+        // Not a time of day: the parts of the negative count, as the general formatting gives
+        // them (the digit writers take 0 to 99 only).
+        const LocaleProfile& locale = Locale();
+        const int32_t seconds = msOfDay / 1000;
+        const int hour = seconds / 3600;
+        const int minute = seconds / 60 % 60;
+        const int second = seconds % 60;
+        const int clockHour = hour % 12 == 0 ? 12 : hour % 12;
+        char buf[32];
+        char* p = std::to_chars(buf, buf + sizeof buf, clockHour).ptr;
+        *p++ = locale.timeSeparator;
+        *p++ = static_cast<char>('0' + minute / 10);
+        *p++ = static_cast<char>('0' + minute % 10);
+        *p++ = locale.timeSeparator;
+        *p++ = static_cast<char>('0' + second / 10);
+        *p++ = static_cast<char>('0' + second % 10);
+        *p++ = ' ';
+        digits::AppendRange(out, buf, p);
+        out += hour < 12 ? locale.amDesignator : locale.pmDesignator;
+        return;
+    }
     char buf[kDateTimeRoom];
     const std::string* designator = nullptr;
     char* p = WriteLongTime(buf, msOfDay, Locale(), designator);
-    out.append(buf, p);
+    digits::AppendRange(out, buf, p);
     if (designator != nullptr) out += *designator;
 }
 

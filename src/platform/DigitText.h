@@ -2,10 +2,18 @@
 // time texts. The caller provides the room.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace qz::digits {
+
+// Appends the characters from first to last. (append(first, last) goes through the general
+// replace of std::string, several times slower for the short texts written here.)
+inline void AppendRange(std::string& out, const char* first, const char* last) {
+    out.append(first, static_cast<size_t>(last - first));
+}
 
 inline constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -37,6 +45,61 @@ inline char* FourDigits(char* p, uint32_t x) {
 inline char* EightDigits(char* p, uint32_t x) {
     FourDigits(p, x / 10000);
     return FourDigits(p + 4, x % 10000);
+}
+
+// The number of decimal digits of x (1 for 0).
+inline int DecimalLength(uint64_t x) {
+    static constexpr uint64_t kPowers[20] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+    if (x < 10) return 1;
+    // t = floor(width * log10(2)) (1233 / 4096 lies just below log10(2)): x has t digits or,
+    // from 10^t on, t + 1.
+    const int t = (std::bit_width(x) * 1233) >> 12;
+    return t + (x >= kPowers[t] ? 1 : 0);
+}
+
+// The digits of x without leading zeros (up to 20); returns the end.
+inline char* Unsigned(char* p, uint64_t x) {
+    char* const end = p + DecimalLength(x);
+    char* q = end;
+    while (x >= 100) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * (x % 100), 2);
+        x /= 100;
+    }
+    if (x >= 10) {
+        std::memcpy(q - 2, kPairs + 2 * x, 2);
+    } else {
+        q[-1] = static_cast<char>('0' + x);
+    }
+    return end;
+}
+
+// x with a minus sign when negative (up to 20 characters); returns the end.
+inline char* Signed(char* p, int64_t x) {
+    if (x < 0) {
+        *p++ = '-';
+        return Unsigned(p, uint64_t{0} - static_cast<uint64_t>(x));
+    }
+    return Unsigned(p, static_cast<uint64_t>(x));
 }
 
 }  // namespace qz::digits

@@ -14,8 +14,10 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Convert.h"
+#include "platform/Variant.h"
 #include "platform/Errors.h"
 #include "platform/FloatText.h"
 
@@ -325,6 +327,28 @@ TEST(FloatText, FastWayAgreesWithExactWay) {
         if (HasFailure()) return;
     }
     RecordProperty("compared", std::to_string(compared));
+}
+
+// Integer texts are written digit pair by digit pair; they must be the library's digits for
+// every 64-bit value: the borders of each digit count, both signs and the extremes.
+TEST(IntegerText, AgreesWithTheLibraryOnBordersAndRandomValues) {
+    std::vector<int64_t> values = {0, 1, -1, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+    int64_t power = 1;
+    for (int i = 0; i < 19; ++i) {
+        for (int64_t v : {power - 1, power, power + 1, 2 * power, 9 * power}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+        if (i < 18) power *= 10;
+    }
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 200000; ++i) values.push_back(static_cast<int64_t>(random() >> (random() % 64)) * (i % 2 ? 1 : -1));
+    std::string text;
+    for (int64_t v : values) {
+        text.clear();
+        ASSERT_TRUE(AppendVarText(text, Variant::Int64(v)));
+        ASSERT_EQ(text, std::to_string(v));
+    }
 }
 
 }  // namespace
