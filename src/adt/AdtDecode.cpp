@@ -75,6 +75,10 @@ bool ReadIntegerForm(std::string_view s, Variant& out) {
 
 // [sign]digits[.digits][E[sign]digits] with at least one mantissa digit and at most 15
 // significant digits, read as the nearest double.
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool ReadDecimalForm(std::string_view s, Variant& out) {
     size_t i = 0;
     const bool negative = !s.empty() && s[0] == '-';
@@ -83,8 +87,11 @@ bool ReadDecimalForm(std::string_view s, Variant& out) {
     int digits = 0;
     int significant = 0;   // digits from the first non-zero one to the last non-zero one
     int pendingZeros = 0;  // zeros after the last non-zero digit seen so far
+    // The digits as an integer while it has at most 19 of them, and how many follow the point.
+    uint64_t mantissa = 0;
+    int fractionDigits = 0;
     auto mantissaDigit = [&](char c) {
-        ++digits;
+        if (++digits <= 19) mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
         if (c == '0') {
             if (significant > 0) ++pendingZeros;
         } else {
@@ -95,22 +102,38 @@ bool ReadDecimalForm(std::string_view s, Variant& out) {
     while (i < s.size() && IsDigit(s[i])) mantissaDigit(s[i++]);
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && IsDigit(s[i])) mantissaDigit(s[i++]);
+        while (i < s.size() && IsDigit(s[i])) {
+            mantissaDigit(s[i++]);
+            ++fractionDigits;
+        }
     }
     if (digits == 0) return false;
+    int exponent = 0;  // held within +-100000: a larger one never takes the short way below
     if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
         ++i;
+        const bool negativeExponent = i < s.size() && s[i] == '-';
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         const size_t expStart = i;
-        while (i < s.size() && IsDigit(s[i])) ++i;
+        for (; i < s.size() && IsDigit(s[i]); ++i) {
+            if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
+        }
         if (i == expStart) return false;
+        if (negativeExponent) exponent = -exponent;
     }
     if (i != s.size() || significant > 15) return false;
     double value = 0;
-    const char* first = s.data() + numberStart;
-    const char* last = s.data() + s.size();
-    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (ec != std::errc() || ptr != last) return false;  // overflow or underflow: kept as text
+    const int power = exponent - fractionDigits;
+    if (digits <= 19 && mantissa <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
+        // The integer and the power of ten are exact doubles, so one multiplication or division
+        // rounds correctly: the nearest double, as the general reading below gives it.
+        const double m = static_cast<double>(mantissa);
+        value = power >= 0 ? m * kExactPowersOfTen[power] : m / kExactPowersOfTen[-power];
+    } else {
+        const char* first = s.data() + numberStart;
+        const char* last = s.data() + s.size();
+        const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+        if (ec != std::errc() || ptr != last) return false;  // overflow or underflow: kept as text
+    }
     out.SetDouble(negative ? -value : value);
     return true;
 }

@@ -43,7 +43,7 @@ void AssignFieldValue(const TA& glue, int32_t index, Variant& value) {
     if (!cell) {
         value.SetNull();
     } else if (cell->Value.Type() == varBoolean) {
-        value.SetString(cell->Value.BooleanValue() ? "1" : "0");
+        value.StringBuffer().push_back(cell->Value.BooleanValue() ? '1' : '0');  // the text "1" or "0"
     } else {
         value = cell->Value;
     }
@@ -69,12 +69,13 @@ void MarkRowPending(TSpreadSheetRow& row, int32_t fields) {
 
 // Until the memo file has been looked for, decodes the memo fields of each record at once, so
 // that the look-up (and a failure to open the memo file) happens at the record where decoding
-// every field would have made it.
-void DecodeMemoFieldsUntilLookedUp(TADT& reader, TSpreadSheetRow& row, const std::vector<int32_t>& memoFields) {
+// every field would have made it. Without pending marks every memo field is decoded.
+void DecodeMemoFieldsUntilLookedUp(TADT& reader, TSpreadSheetRow& row, const std::vector<int32_t>& memoFields,
+                                   bool pendingMarks) {
     for (int32_t index : memoFields) {
         if (reader.MemoFile().LookedUp()) return;
         TQziCell& cell = *row.Cells[static_cast<size_t>(index)];
-        if (cell.FormatIndex == kCellPendingDecode) DecodeCell(reader, index, cell);
+        if (!pendingMarks || cell.FormatIndex == kCellPendingDecode) DecodeCell(reader, index, cell);
     }
 }
 
@@ -214,8 +215,10 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         for (int64_t r = 0; r < records; ++r) {
             if (!reader->RecordInFile(r)) break;
             if (reader->LoadRecord(r) != TAdtRecordState::Delivered) continue;
-            MarkRowPending(*rowBuffer, fields);
-            if (!memoFields.empty()) DecodeMemoFieldsUntilLookedUp(*reader, *rowBuffer, memoFields);
+            // Without a filter nothing reads the row but the line below, which decodes each
+            // written field: the cells need no pending marks then.
+            if (filtered) MarkRowPending(*rowBuffer, fields);
+            if (!memoFields.empty()) DecodeMemoFieldsUntilLookedUp(*reader, *rowBuffer, memoFields, filtered);
             if (filtered && !glue.FilterHolds(glue.FilterText)) continue;
 
             assembler.Begin(line);
@@ -223,7 +226,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 const size_t start = assembler.BeginField();
                 // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
                 TQziCell* cell = rowBuffer->Cells[static_cast<size_t>(c.index)].get();
-                if (cell->FormatIndex == kCellPendingDecode) DecodeCell(*reader, c.index, *cell);
+                if (!filtered || cell->FormatIndex == kCellPendingDecode) DecodeCell(*reader, c.index, *cell);
                 if (!AppendFieldText(line, cell->Value, c.type)) line.append("#error#");
                 assembler.EndField(start);
             }

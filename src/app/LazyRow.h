@@ -1,10 +1,12 @@
 // The converter's row buffer, filled field by field as the filter and the data line ask for
 // fields, instead of every field of every record up front.
 //
-// At each delivered record the converter marks every cell of its row buffer pending; a pending
-// cell is decoded from the reader's current record at its first use and is then an ordinary
-// cell. Fields that are neither written nor read by the filter are never decoded, and a record
-// that the filter refuses is decoded only as far as the filter looked.
+// When a filter reads the row, the converter marks every cell of its row buffer pending at each
+// delivered record; a pending cell is decoded from the reader's current record at its first use
+// and is then an ordinary cell. (Without a filter only the data line reads the row, and it
+// decodes each field it writes.) Fields that are neither written nor read by the filter are
+// never decoded, and a record that the filter refuses is decoded only as far as the filter
+// looked.
 //
 // Nothing observable changes by this. Decoding a field is a function of the record's bytes and
 // has no effect outside its cell, with one exception: a memo field's first read looks for the

@@ -51,8 +51,13 @@ std::string QuoteValue(std::string_view value, std::string_view qualifier) {
 
 bool FieldSelected(std::string_view fieldList, std::string_view fieldName) {
     if (fieldList.empty()) return true;
-    const std::string list = ";" + std::string(fieldList);
-    const std::string name = ";" + AsciiLowerCase(fieldName) + ";";
+    // ";" + list and ";" + name + ";", built by appends (GCC 12 warns falsely about the
+    // operator + form in optimised builds).
+    std::string list(1, ';');
+    list.append(fieldList);
+    std::string name(1, ';');
+    name.append(AsciiLowerCase(fieldName));
+    name.push_back(';');
     return list.find(name) != std::string::npos;
 }
 

@@ -80,15 +80,22 @@ inline int DecimalLength(uint64_t x) {
 inline char* Unsigned(char* p, uint64_t x) {
     char* const end = p + DecimalLength(x);
     char* q = end;
-    while (x >= 100) {
+    while (x > 0xFFFFFFFFu) {
         q -= 2;
         std::memcpy(q, kPairs + 2 * (x % 100), 2);
         x /= 100;
     }
-    if (x >= 10) {
-        std::memcpy(q - 2, kPairs + 2 * x, 2);
+    // The rest in 32 bits, where division by a constant is cheaper.
+    uint32_t y = static_cast<uint32_t>(x);
+    while (y >= 100) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * (y % 100), 2);
+        y /= 100;
+    }
+    if (y >= 10) {
+        std::memcpy(q - 2, kPairs + 2 * y, 2);
     } else {
-        q[-1] = static_cast<char>('0' + x);
+        q[-1] = static_cast<char>('0' + y);
     }
     return end;
 }

@@ -71,6 +71,14 @@ constexpr int kMaxFastPower = 27;
 // The size of every copy of digits in Layout: at least the 17 digits of the longest text.
 constexpr size_t kCopySize = 24;
 
+// The decimal exponents of the fast way, and their powers of ten as the nearest doubles.
+constexpr int kMinFastExponent = -13;
+constexpr int kMaxFastExponent = 14;
+constexpr double kTensAsDoubles[] = {1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
+                                     1e-3,  1e-2,  1e-1,  1e0,   1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                     1e7,   1e8,   1e9,   1e10,  1e11, 1e12, 1e13, 1e14, 1e15};
+static_assert(sizeof kTensAsDoubles / sizeof kTensAsDoubles[0] == kMaxFastExponent - kMinFastExponent + 2);
+
 constexpr uint64_t kPowersOfFive[kMaxFastPower + 1] = {
     1ull,
     5ull,
@@ -110,11 +118,17 @@ bool RoundTo15DigitsFast(double a, DecimalDigits& out) {
     if (exponentField == 0) return false;  // subnormal
     const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e = exponentField - 1075;
-    // floor((exponentField - 1023) * log10(2)), or one less: never above the decimal exponent.
-    int p = 14 - (((exponentField - 1023) * 78913) >> 18);
+    // The decimal exponent k of a: floor((exponentField - 1023) * log10(2)) is k or k - 1;
+    // one comparison with 10^(k+1) settles it (the loop below corrects a comparison that an
+    // inexact power misleads).
+    int k = ((exponentField - 1023) * 78913) >> 18;
+    if (k < kMinFastExponent - 1 || k > kMaxFastExponent) return false;
+    if (k < kMaxFastExponent && a >= kTensAsDoubles[k + 1 - kMinFastExponent]) ++k;
+    int p = 14 - k;
     uint64_t n = 0;
     bool up = false;
-    for (;;) {
+    bool found = false;
+    for (int tries = 0; tries < 4 && !found; ++tries) {
         if (p < 0 || p > kMaxFastPower) return false;
         const int shift = -(e + p);
         if (shift <= 0) {  // T >= 2^52 > 10^15
@@ -127,12 +141,17 @@ bool RoundTo15DigitsFast(double a, DecimalDigits& out) {
             --p;
             continue;
         }
+        if (whole < kLow) {
+            ++p;
+            continue;
+        }
         n = static_cast<uint64_t>(whole);
         const unsigned __int128 rest = product - (whole << shift);
         const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
         up = rest > half || (rest == half && (n & 1) != 0);
-        break;
+        found = true;
     }
+    if (!found) return false;
     if (up) ++n;
     if (n == kHigh) {
         n = kLow;
@@ -148,6 +167,7 @@ bool RoundTo15DigitsFast(double a, DecimalDigits& out) {
     digits::FourDigits(out.digits + 3, high % 10000);
     digits::EightDigits(out.digits + 7, low);
     int count = low != 0 ? 15 : 7;
+    while (count > 4 && std::memcmp(out.digits + count - 4, "0000", 4) == 0) count -= 4;
     while (count > 1 && out.digits[count - 1] == '0') --count;
     out.count = count;
     out.exponent = 14 - p;
@@ -164,7 +184,7 @@ inline char* CopyDigits(char* p, const DecimalDigits& d, int from, int count) {
 
 // Lays out the digits in the general format; returns the length.
 size_t Layout(char* buf, bool negative, const DecimalDigits& d) {
-    const char decimal = Locale().decimalSeparator;
+    static const char decimal = Locale().decimalSeparator;  // the profile never changes
     char* p = buf;
     if (negative) *p++ = '-';
     // Plain notation for 1E-5 <= |rounded| < 1E15.
