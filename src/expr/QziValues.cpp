@@ -280,8 +280,8 @@ Variant Binary(TOp op, const Variant& a, const Variant& b) {
         case TImpl::Concatenate: {
             Variant result;
             std::string& text = result.StringBuffer();
+            CheckBuiltTextLength(TextLengthOf(a) + TextLengthOf(b));
             AppendText(text, a);
-            CheckBuiltTextLength(uint64_t{text.size()} + TextLengthOf(b));
             AppendText(text, b);
             return result;
         }
