@@ -68,7 +68,9 @@ struct MeasuredRun {
 };
 
 // Runs quillex with args in workdir, like RunQuillex, and measures its wall time and peak
-// resident size (wait4's resource usage of the child alone).
+// resident size (wait4's resource usage of the child alone). The kernel counts the memory of
+// the spawning process at the exec into the child's peak, so the figure is at least this test
+// process's own size: an upper bound of quillex's peak, which is what the checks need.
 MeasuredRun RunMeasured(const std::vector<std::string>& args, const std::string& workdir) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
