@@ -1,8 +1,10 @@
 #include "adt/AdtDecode.h"
 
+#include <bit>
 #include <charconv>
 #include <limits>
 
+#include "adt/AdtFixedDecode.h"
 #include "adt/AdtFormat.h"
 #include "adt/AdtMemo.h"
 #include "cells/QzCells.h"
@@ -13,14 +15,6 @@
 namespace qz {
 
 namespace {
-
-// The null markers (adt/AdtDecode.h) and the other whole-field values that mean Null, as
-// little-endian numbers:
-constexpr uint32_t kMarker4Value = 0x80000000u;           // 00 00 00 80
-constexpr uint64_t kMarker8Value = 0x8000000000000020ull;  // 20 00 00 00 00 00 00 80
-constexpr uint64_t kInt64MinTextValue = 0x8000000000000000ull;
-constexpr uint16_t kShortIntNullValue = 0x8000u;          // 00 80
-constexpr uint32_t kTimeNullValue = 0xFFFFFFFFu;
 
 // Whether the whole field is exactly the marker's bytes, by one load instead of a loop over
 // the bytes: the loads read missing bytes as zero, as every read of a field does.
