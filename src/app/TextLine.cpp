@@ -68,6 +68,9 @@ char TypeLetter(int typeCode) {
 }
 
 bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
+    // One dispatch for the types that fields give; the standard conversion for the rest. A
+    // TimeStamp field's value is a date; its other values take the general way below.
+    const bool timeStamp = fieldType == kTimeStampType;
     switch (value.Type()) {
         case varNull:
             return true;
@@ -80,36 +83,30 @@ bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
         case varOleStr:
             AppendWideToAnsi(out, value.WideValue());
             return true;
-        default:
-            break;
-    }
-    if (fieldType == kTimeStampType) {
-        if (value.Type() == varDate) {
-            // The date text shows no time exactly at midnight of a day other than day 0; the
-            // time is added then.
-            return AppendDateTimeTextWithTime(out, value.DoubleValue());
-        }
-    } else {
-        // The standard conversion of the types that fields give, without its second dispatch.
-        switch (value.Type()) {
-            case varSmallint:
-            case varInteger:
-            case varByte:
-            case varInt64: {
+        case varSmallint:
+        case varInteger:
+        case varByte:
+        case varInt64:
+            if (timeStamp) break;
+            {
                 char buf[24];
                 digits::AppendRange(out, buf, digits::Signed(buf, value.Int64Value()));
-                return true;
             }
-            case varDouble:
-                return AppendFloatText(out, value.DoubleValue(), 15);
-            case varCurrency:
-                AppendCurrencyText(out, value.CurrencyUnits());
-                return true;
-            case varDate:
-                return AppendDateTimeText(out, value.DoubleValue());
-            default:
-                break;
-        }
+            return true;
+        case varDouble:
+            if (timeStamp) break;
+            return AppendFloatText(out, value.DoubleValue(), 15);
+        case varCurrency:
+            if (timeStamp) break;
+            AppendCurrencyText(out, value.CurrencyUnits());
+            return true;
+        case varDate:
+            // A TimeStamp's date text shows no time exactly at midnight of a day other than
+            // day 0; the time is added then.
+            return timeStamp ? AppendDateTimeTextWithTime(out, value.DoubleValue())
+                             : AppendDateTimeText(out, value.DoubleValue());
+        default:
+            break;
     }
     const size_t start = out.size();
     if (!AppendVarText(out, value)) return false;

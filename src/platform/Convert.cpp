@@ -18,6 +18,12 @@ namespace qz {
 
 namespace {
 
+// The locale profile, fetched once: it is fixed for the process.
+inline const LocaleProfile& Profile() {
+    static const LocaleProfile& profile = Locale();
+    return profile;
+}
+
 void AppendInteger(std::string& out, int64_t x) {
     char buf[24];
     digits::AppendRange(out, buf, digits::Signed(buf, x));
@@ -51,7 +57,7 @@ void AppendCurrencyText(std::string& out, int64_t units) {
     const uint32_t fraction = static_cast<uint32_t>(magnitude % 10000);
     if (fraction != 0) {
         // Four places without their trailing zeros.
-        *p++ = Locale().decimalSeparator;
+        *p++ = Profile().decimalSeparator;
         digits::FourDigits(p, fraction);
         p += fraction % 10 != 0 ? 4 : fraction % 100 != 0 ? 3 : fraction % 1000 != 0 ? 2 : 1;
     }
@@ -149,7 +155,7 @@ char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const
 bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
     DayAndTime split;
     if (!SplitForText(x, split)) return false;
-    const LocaleProfile& locale = Locale();
+    const LocaleProfile& locale = Profile();
     char buf[kDateTimeRoom];
     char* p = buf;
     const std::string* designator = nullptr;
@@ -173,7 +179,7 @@ bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
 
 bool AppendShortDate(std::string& out, int64_t day) {
     char buf[kDateTimeRoom];
-    char* p = WriteShortDate(buf, day, Locale());
+    char* p = WriteShortDate(buf, day, Profile());
     if (p == nullptr) return false;
     digits::AppendRange(out, buf, p);
     return true;
@@ -204,7 +210,7 @@ void AppendLongTime(std::string& out, int32_t msOfDay) {
     }
     char buf[kDateTimeRoom];
     const std::string* designator = nullptr;
-    char* p = WriteLongTime(buf, msOfDay, Locale(), designator);
+    char* p = WriteLongTime(buf, msOfDay, Profile(), designator);
     digits::AppendRange(out, buf, p);
     if (designator != nullptr) out += *designator;
 }
