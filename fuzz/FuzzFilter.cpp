@@ -69,7 +69,8 @@ Outcome Run(F&& evaluate) {
 bool MayChangeBetweenEvaluations(const std::string& text) {
     std::string letters;
     for (char c : text) {
-        if (std::isalpha(static_cast<unsigned char>(c))) letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalpha(u)) letters += static_cast<char>(std::toupper(u));
     }
     return letters.find("RANDOM") != std::string::npos || letters.find("NOW") != std::string::npos ||
            letters.find("GETDATE") != std::string::npos;

@@ -124,7 +124,9 @@ void ReadBothWays(const qz::fuzz::TableInput& in) {
         current = n;
         count = next = 0;
         if (!direct.RecordInFile(n)) {
-            if (direct.LoadRecord(n) != qz::TAdtRecordState::NotInFile) Finding("record past the file", std::to_string(n));
+            if (direct.LoadRecord(n) != qz::TAdtRecordState::NotInFile) {
+                Finding("record past the file", std::to_string(n));
+            }
             if (events.ReadRecord(n, n)) Finding("record past the file delivered", std::to_string(n));
             break;
         }

@@ -103,7 +103,9 @@ std::vector<SeedTable> Tables() {
     }
     {
         SeedTable t{"small", {{"ID", aftInteger}, {"NAME", aftString, 10}}, {}};
-        for (int i = 0; i < 5; ++i) t.records.push_back(RecordSpec{{Cell::Int(i), Cell::Text("n" + std::to_string(i))}, i % 2 == 1});
+        for (int i = 0; i < 5; ++i) {
+            t.records.push_back(RecordSpec{{Cell::Int(i), Cell::Text("n" + std::to_string(i))}, i % 2 == 1});
+        }
         tables.push_back(t);
         t.name = "small-record-count-beyond";
         t.options.recordCount = 1000;
@@ -154,7 +156,9 @@ std::vector<SeedTable> Tables() {
         tables.push_back(t);
     }
     {
-        SeedTable t{"unknown-types", {{"A", 29, 4}, {"B", 0x0104, 4}, {"C", 0xFFFF, 4}}, {RecordSpec{{Cell::Raw("abcd"), Cell::Raw("efgh"), Cell::Raw("ijkl")}}}};
+        SeedTable t{"unknown-types",
+                    {{"A", 29, 4}, {"B", 0x0104, 4}, {"C", 0xFFFF, 4}},
+                    {RecordSpec{{Cell::Raw("abcd"), Cell::Raw("efgh"), Cell::Raw("ijkl")}}}};
         tables.push_back(t);
     }
     {

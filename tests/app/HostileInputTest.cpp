@@ -102,7 +102,8 @@ MeasuredRun RunMeasured(const std::vector<std::string>& args, const std::string&
     char buffer[65536];
     bool killed = false;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 && !killed) {
             kill(pid, SIGKILL);
             killed = true;
@@ -186,9 +187,13 @@ std::vector<RecordSpec> BaseRecords() {
             RecordSpec{{Cell::Int(3), Cell::Memo("third memo"), Cell::Text("cy")}}};
 }
 
-TableImage BaseTable(TableOptions options = {}) { return tablebuilder::BuildTable(BaseFields(), BaseRecords(), options); }
+TableImage BaseTable(TableOptions options = {}) {
+    return tablebuilder::BuildTable(BaseFields(), BaseRecords(), options);
+}
 
-void Put(std::string& bytes, size_t position, const std::string& value) { bytes.replace(position, value.size(), value); }
+void Put(std::string& bytes, size_t position, const std::string& value) {
+    bytes.replace(position, value.size(), value);
+}
 
 TEST_F(HostileInput, TheBaseTableConvertsWhole) {
     const TableImage image = BaseTable();
@@ -279,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         MemoCase{"MemoHeaderOnly", CutMemo(8), {0, "", kNoMemos}},
         MemoCase{"FirstMemoCut", CutMemo(10), {0, "", kH + "1\tfi\tann\r\n2\t\tbob\r\n3\t\tcy\r\n"}},
         MemoCase{"LastMemoCut", CutMemo(20), {0, "", kH + kLine0 + kLine1 + "3\tthir\tcy\r\n"}},
-        MemoCase{"BlockSizeZero", [](TableImage& image) { Put(image.adm, 4, std::string(4, '\0')); }, {0, "", kNoMemos}},
+        MemoCase{"BlockSizeZero", [](TableImage& image) { Put(image.adm, 4, std::string(4, '\0')); },
+                 {0, "", kNoMemos}},
         MemoCase{"BlockSizeBeyondTheFile", [](TableImage& image) { Put(image.adm, 4, "\xFF\xFF\xFF\xFF"); },
                  {0, "", kNoMemos}},
         // Block and length of record 0's reference (record bytes 9-16 at file position 1009).
@@ -333,14 +339,16 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"RecordLengthZero", Header(36, Le32(0)), {1, kDamaged, ""}},
         // Nothing to read: RecordLength 0 is not refused, and the deleted-record head is
         // never followed (this divided by zero once; found by fuzzing).
-        HeaderCase{"RecordLengthZeroNoRecordsButFirstDeleted", Both(Header(36, Le32(0)), Header(24, Le32(0)), Header(40, Le32(600))),
+        HeaderCase{"RecordLengthZeroNoRecordsButFirstDeleted",
+                   Both(Header(36, Le32(0)), Header(24, Le32(0)), Header(40, Le32(600))),
                    {0, "", kH}},
         HeaderCase{"RecordLengthAllOnes", Header(36, Le32(0xFFFFFFFF)), {0, "", kH}},
         HeaderCase{"RecordLengthTwoGiB", Header(36, Le32(0x80000000)), {0, "", kH}},
         HeaderCase{"DataStartAllOnes", Header(32, Le32(0xFFFFFFFF)), {0, "", kH}},
         HeaderCase{"DataStartAtTheEnd", Header(32, Le32(1069)), {0, "", kH}},
         HeaderCase{"RecordCountAllOnes", Header(24, Le32(0xFFFFFFFF)), {0, "", kAllLines}},
-        HeaderCase{"RecordCountAllOnesFirstDeletedAllOnes", Both(Header(24, Le32(0xFFFFFFFF)), Header(40, Le32(0xFFFFFFFF))),
+        HeaderCase{"RecordCountAllOnesFirstDeletedAllOnes",
+                   Both(Header(24, Le32(0xFFFFFFFF)), Header(40, Le32(0xFFFFFFFF))),
                    {0, "", kAllLines}},
         HeaderCase{"FirstDeletedJustPastTheRecords", Header(40, Le32(4)), {0, "", kAllLines}},
         HeaderCase{"FirstDeletedAllOnes", Header(40, Le32(0xFFFFFFFF)), {0, "", kAllLines}},
@@ -416,9 +424,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"TwentyThousandNestedParentheses",
                    [] { return std::string(20000, '(') + "ID>1" + std::string(20000, ')'); }, {1, kTooComplex, kH}},
         FilterCase{"NineThousandNestedParentheses",
-                   [] { return std::string(9000, '(') + "ID>1" + std::string(9000, ')'); }, {0, "", kH + kLine1 + kLine2}},
+                   [] { return std::string(9000, '(') + "ID>1" + std::string(9000, ')'); },
+                   {0, "", kH + kLine1 + kLine2}},
         FilterCase{"ChainOfFortyThousandTerms", [] { return Repeat("ID", 40000, "+"); }, {1, kTooComplex, kH}},
-        FilterCase{"ChainOfNineThousandOrs", [] { return Repeat("(ID=0)", 8999, "OR") + "OR(ID=3)"; }, {0, "", kH + kLine2}},
+        FilterCase{"ChainOfNineThousandOrs", [] { return Repeat("(ID=0)", 8999, "OR") + "OR(ID=3)"; },
+                   {0, "", kH + kLine2}},
         FilterCase{"FactorialOfOneHundredThousand", [] { return std::string("100000!"); },
                    {1, "Floating point overflow\n", kH}},
         // Refused before anything is allocated, not two gigabytes for every record.
@@ -427,7 +437,9 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"PadToTwoThousandMillionCompared", [] { return std::string("PADL(\"a\",2000000000)=\"a\""); },
                    {1, "Out of memory\n", kH}},
         FilterCase{"ReplacingIntoGigabytes",
-                   [] { return std::string("REPLACESTR(PADL(\"\",100000,\"a\"),\"a\",PADL(\"\",100000,\"b\"),0,1)=\"\""); },
+                   [] {
+                       return std::string("REPLACESTR(PADL(\"\",100000,\"a\"),\"a\",PADL(\"\",100000,\"b\"),0,1)=\"\"");
+                   },
                    {1, "Out of memory\n", kH}},
         // Two texts of 150 MB each are built; their concatenation is refused.
         FilterCase{"ConcatenatingBeyondTheTextLimit",
@@ -438,7 +450,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, "", kH + kLine2}},
         // Arguments past the 11th of a name the binding resolves are neither evaluated nor passed.
         FilterCase{"FieldFunctionCallWithThirtyThousandArguments",
-                   [] { return "SUBSTITUTE(NAME,\"bob\",\"yes\"," + Repeat("1", 8, ",") + "," + Repeat("1/0", 29989, ",") + ")=\"yes\""; },
+                   [] {
+                       return "SUBSTITUTE(NAME,\"bob\",\"yes\"," + Repeat("1", 8, ",") + "," +
+                              Repeat("1/0", 29989, ",") + ")=\"yes\"";
+                   },
                    {0, "", kH + kLine1}},
         FilterCase{"FiftyThousandCommas", [] { return std::string(50000, ','); },
                    {1, "Invalid variant type conversion\n", kH}},
@@ -535,7 +550,8 @@ TEST_F(HostileInput, TableCrashCasesFromFuzzingEndCleanly) {
         const MeasuredRun run = RunMeasured({Path("t.adt"), Path("out.txt"), "/h", "/f"}, dir_);
         ExpectCleanEnd(run);
         if (run.exitStatus == 1) {
-            EXPECT_TRUE(run.out == kDamaged || run.out == "This file is encrypted but valid password is not specified.\n")
+            EXPECT_TRUE(run.out == kDamaged ||
+                        run.out == "This file is encrypted but valid password is not specified.\n")
                 << run.out;
         }
     }
