@@ -5,6 +5,7 @@
 #include "adt/AdtDecode.h"
 #include "adt/AdtMemo.h"
 #include "adt/QzADT.h"
+#include "app/BoundedText.h"
 #include "app/LazyRow.h"
 #include "app/OutputBuffer.h"
 #include "app/TextLine.h"
@@ -145,6 +146,70 @@ private:
     std::string scratch_;
 };
 
+// Appends a data line without a qualifier, as LineAssembler with AppendFieldText does: the
+// texts of bounded length (numbers, dates, logical values, Nulls) and the delimiters between
+// them gather in a chunk that reaches the line in one append; longer texts are appended
+// directly. This spares a call of the general string append for most fields.
+class ChunkedLine {
+public:
+    // Only without a qualifier, and with a delimiter and a record separator of a few characters.
+    static bool Applies(const TConversionSettings& settings) {
+        return settings.Qualifier == kNulMarker && settings.Delimiter.size() <= kShortText &&
+               settings.RecordSeparator.size() <= kShortText;
+    }
+
+    explicit ChunkedLine(const TConversionSettings& settings)
+        : delimiter_(settings.Delimiter == kNulMarker ? std::string() : settings.Delimiter),
+          separator_(settings.RecordSeparator) {}
+
+    void Begin(std::string& line) {
+        line_ = &line;
+        p_ = chunk_;
+        first_ = true;
+    }
+    void Field(const Variant& value, int fieldType) {
+        if (static_cast<size_t>(chunk_ + sizeof chunk_ - p_) < kShortText + kValueTextRoom) Flush();
+        if (!first_) p_ = Put(p_, delimiter_);
+        first_ = false;
+        char* end = nullptr;
+        if (WriteBoundedFieldText(p_, value, fieldType, end)) {
+            p_ = end != nullptr ? end : Put(p_, kNoText);
+            return;
+        }
+        Flush();
+        if (!AppendFieldText(*line_, value, fieldType)) line_->append(kNoText);
+    }
+    void End() {
+        if (static_cast<size_t>(chunk_ + sizeof chunk_ - p_) < kShortText) Flush();
+        p_ = Put(p_, separator_);
+        Flush();
+    }
+
+private:
+    static constexpr size_t kShortText = 16;
+    static constexpr std::string_view kNoText = "#error#";
+
+    static char* Put(char* p, std::string_view text) {
+        if (text.size() == 1) {
+            *p = text[0];
+            return p + 1;
+        }
+        for (char c : text) *p++ = c;
+        return p;
+    }
+    void Flush() {
+        if (p_ != chunk_) line_->append(chunk_, static_cast<size_t>(p_ - chunk_));
+        p_ = chunk_;
+    }
+
+    std::string delimiter_;
+    std::string separator_;
+    std::string* line_ = nullptr;
+    char chunk_[2048];
+    char* p_ = chunk_;
+    bool first_ = true;
+};
+
 }  // namespace
 
 void ConvertTable(TA& glue, const std::string& source, const std::string& target,
@@ -205,6 +270,8 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         }
 
         const bool filtered = !glue.FilterText.empty();
+        const bool chunked = ChunkedLine::Applies(settings);
+        ChunkedLine chunkedLine(settings);
         const int32_t fields = reader->FieldCount();
         PrepareRowBuffer(*reader, *rowBuffer);
         std::vector<int32_t> memoFields;
@@ -221,16 +288,25 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             if (!memoFields.empty()) DecodeMemoFieldsUntilLookedUp(*reader, *rowBuffer, memoFields, filtered);
             if (filtered && !glue.FilterHolds(glue.FilterText)) continue;
 
-            assembler.Begin(line);
-            for (const auto& c : columns) {
-                const size_t start = assembler.BeginField();
-                // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
-                TQziCell* cell = rowBuffer->Cells[static_cast<size_t>(c.index)].get();
-                if (!filtered || cell->FormatIndex == kCellPendingDecode) DecodeCell(*reader, c.index, *cell);
-                if (!AppendFieldText(line, cell->Value, c.type)) line.append("#error#");
-                assembler.EndField(start);
+            // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
+            auto readyCell = [&](const FieldColumn& c) -> const TQziCell& {
+                TQziCell& cell = *rowBuffer->Cells[static_cast<size_t>(c.index)];
+                if (!filtered || cell.FormatIndex == kCellPendingDecode) DecodeCell(*reader, c.index, cell);
+                return cell;
+            };
+            if (chunked) {
+                chunkedLine.Begin(line);
+                for (const auto& c : columns) chunkedLine.Field(readyCell(c).Value, c.type);
+                chunkedLine.End();
+            } else {
+                assembler.Begin(line);
+                for (const auto& c : columns) {
+                    const size_t start = assembler.BeginField();
+                    if (!AppendFieldText(line, readyCell(c).Value, c.type)) line.append("#error#");
+                    assembler.EndField(start);
+                }
+                assembler.End();
             }
-            assembler.End();
             output.LineDone();
         }
         output.Flush();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/BoundedText.h"
 #include "platform/Convert.h"
 #include "platform/DateText.h"
 #include "platform/DateTime.h"
@@ -67,44 +68,63 @@ char TypeLetter(int typeCode) {
     return kLetters[static_cast<size_t>(typeCode)];
 }
 
-bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
-    // One dispatch for the types that fields give; the standard conversion for the rest. A
-    // TimeStamp field's value is a date; its other values take the general way below.
+bool WriteBoundedFieldText(char* p, const Variant& value, int fieldType, char*& end) {
+    // A TimeStamp field's value is a date; its other values take the general way of
+    // AppendFieldText.
     const bool timeStamp = fieldType == kTimeStampType;
     switch (value.Type()) {
         case varNull:
+            end = p;
             return true;
         case varBoolean:
-            out.push_back(value.BooleanValue() ? '1' : '0');
+            *p = value.BooleanValue() ? '1' : '0';
+            end = p + 1;
             return true;
+        case varSmallint:
+        case varInteger:
+        case varByte:
+        case varInt64:
+            if (timeStamp) return false;
+            end = WriteIntegerText(p, value.Int64Value());
+            return true;
+        case varDouble:
+            if (timeStamp) return false;
+            end = WriteDoubleText(p, value.DoubleValue());
+            return true;
+        case varCurrency:
+            if (timeStamp) return false;
+            end = WriteCurrencyText(p, value.CurrencyUnits());
+            return true;
+        case varDate:
+            if (!DateTimeTextFitsRoom()) return false;
+            // A TimeStamp's date text shows no time exactly at midnight of a day other than
+            // day 0; the time is added then.
+            end = WriteDateTimeText(p, value.DoubleValue(), timeStamp);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
+    char buf[kValueTextRoom];
+    char* end = nullptr;
+    if (WriteBoundedFieldText(buf, value, fieldType, end)) {
+        if (end == nullptr) return false;
+        if (end != buf) digits::AppendRange(out, buf, end);
+        return true;
+    }
+    switch (value.Type()) {
         case varString:
             out.append(value.StringValue());
             return true;
         case varOleStr:
             AppendWideToAnsi(out, value.WideValue());
             return true;
-        case varSmallint:
-        case varInteger:
-        case varByte:
-        case varInt64:
-            if (timeStamp) break;
-            {
-                char buf[24];
-                digits::AppendRange(out, buf, digits::Signed(buf, value.Int64Value()));
-            }
-            return true;
-        case varDouble:
-            if (timeStamp) break;
-            return AppendFloatText(out, value.DoubleValue(), 15);
-        case varCurrency:
-            if (timeStamp) break;
-            AppendCurrencyText(out, value.CurrencyUnits());
-            return true;
         case varDate:
-            // A TimeStamp's date text shows no time exactly at midnight of a day other than
-            // day 0; the time is added then.
-            return timeStamp ? AppendDateTimeTextWithTime(out, value.DoubleValue())
-                             : AppendDateTimeText(out, value.DoubleValue());
+            // Designators too long for the bounded texts.
+            return fieldType == kTimeStampType ? AppendDateTimeTextWithTime(out, value.DoubleValue())
+                                               : AppendDateTimeText(out, value.DoubleValue());
         default:
             break;
     }

@@ -13,6 +13,7 @@
 #include "platform/FloatText.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
+#include "platform/ValueText.h"
 
 namespace qz {
 
@@ -46,12 +47,10 @@ std::string FloatToText(double v, int digits) {
     return out;
 }
 
-void AppendCurrencyText(std::string& out, int64_t units) {
+char* WriteCurrencyText(char* p, int64_t units) {
     // Unsigned magnitude, so that the most negative amount has one too.
     const uint64_t magnitude =
         units < 0 ? uint64_t{0} - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
-    char buf[32];
-    char* p = buf;
     if (units < 0) *p++ = '-';
     p = digits::Unsigned(p, magnitude / 10000);
     const uint32_t fraction = static_cast<uint32_t>(magnitude % 10000);
@@ -61,7 +60,19 @@ void AppendCurrencyText(std::string& out, int64_t units) {
         digits::FourDigits(p, fraction);
         p += fraction % 10 != 0 ? 4 : fraction % 100 != 0 ? 3 : fraction % 1000 != 0 ? 2 : 1;
     }
-    digits::AppendRange(out, buf, p);
+    return p;
+}
+
+void AppendCurrencyText(std::string& out, int64_t units) {
+    char buf[kValueTextRoom];
+    digits::AppendRange(out, buf, WriteCurrencyText(buf, units));
+}
+
+char* WriteIntegerText(char* p, int64_t x) { return digits::Signed(p, x); }
+
+char* WriteDoubleText(char* p, double v) {
+    if (!std::isfinite(v)) return nullptr;
+    return p + FormatGeneral(p, v, 15);
 }
 
 namespace {
@@ -150,26 +161,32 @@ char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const
     return p + name.size();
 }
 
-// The date-time text of x into out: the time alone for day 0, otherwise the date, followed by
-// the time when it is not midnight or when `alwaysTime` is set.
-bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
+// The date-time text of x at p: the time alone for day 0, otherwise the date, followed by the
+// time when it is not midnight or when `alwaysTime` is set. nullptr when x has no text. A
+// designator longer than kDesignatorRoom is left to the caller (see WriteLongTime).
+char* WriteDateTime(char* p, double x, bool alwaysTime, const std::string*& designator) {
+    designator = nullptr;
     DayAndTime split;
-    if (!SplitForText(x, split)) return false;
+    if (!SplitForText(x, split)) return nullptr;
     const LocaleProfile& locale = Profile();
-    char buf[kDateTimeRoom];
-    char* p = buf;
-    const std::string* designator = nullptr;
     if (split.day == 0) {
         // 30 December 1899: the time alone (the value 0 is midnight).
-        p = WriteLongTime(p, split.ms, locale, designator);
-    } else {
-        p = WriteShortDate(p, split.day, locale);
-        if (p == nullptr) return false;
-        if (split.ms != 0 || alwaysTime) {
-            *p++ = ' ';
-            p = WriteLongTime(p, split.ms, locale, designator);
-        }
+        return WriteLongTime(p, split.ms, locale, designator);
     }
+    p = WriteShortDate(p, split.day, locale);
+    if (p == nullptr) return nullptr;
+    if (split.ms != 0 || alwaysTime) {
+        *p++ = ' ';
+        p = WriteLongTime(p, split.ms, locale, designator);
+    }
+    return p;
+}
+
+bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
+    char buf[kDateTimeRoom];
+    const std::string* designator = nullptr;
+    char* p = WriteDateTime(buf, x, alwaysTime, designator);
+    if (p == nullptr) return false;
     digits::AppendRange(out, buf, p);
     if (designator != nullptr) out += *designator;
     return true;
@@ -216,6 +233,17 @@ void AppendLongTime(std::string& out, int32_t msOfDay) {
 }
 
 bool AppendDateTimeText(std::string& out, double x) { return AppendDateTime(out, x, false); }
+
+bool DateTimeTextFitsRoom() {
+    static const bool fits = Profile().amDesignator.size() <= kDesignatorRoom &&
+                             Profile().pmDesignator.size() <= kDesignatorRoom;
+    return fits;
+}
+
+char* WriteDateTimeText(char* p, double x, bool alwaysTime) {
+    const std::string* designator = nullptr;
+    return WriteDateTime(p, x, alwaysTime, designator);
+}
 
 bool AppendDateTimeTextWithTime(std::string& out, double x) { return AppendDateTime(out, x, true); }
 
