@@ -25,9 +25,41 @@ std::u16string_view TrimWide(std::u16string_view s) {
 
 TFieldWriter::TFieldWriter(const TOutputOptions& options, std::string_view delimiter)
     : options_(options),
+      delimiter_(delimiter),
       page_(FindCodePage(options.CodePage)),
       escaper_(EscapedDelimiterOf(delimiter)) {
     if (page_ == nullptr) throw Exception(msg::UnknownCodePage(std::to_string(options.CodePage)));
+}
+
+TFieldWriter::TFieldWriter(const TConversionSettings& settings)
+    : TFieldWriter(settings.Output, settings.Delimiter == kNulMarker ? std::string() : settings.Delimiter) {
+    qualifier_ = settings.Qualifier;
+    quoted_ = settings.Qualifier != kNulMarker;
+    separator_ = settings.RecordSeparator;
+}
+
+void TFieldWriter::Field(std::string& line, const Variant& value, const TRawFields* raw) {
+    if (column_ > 0) line.append(delimiter_);
+    const size_t start = line.size();
+    switch (Append(line, column_++, value, raw)) {
+        case TWritten::Text:
+            Qualify(line, start);
+            break;
+        case TWritten::NullText:
+            break;
+        case TWritten::NoText:
+            line.append("#error#");
+            Qualify(line, start);
+            break;
+    }
+}
+
+void TFieldWriter::Qualify(std::string& line, size_t start) {
+    // An empty text gets no qualifier.
+    if (!quoted_ || line.size() == start) return;
+    scratch_.assign(line, start, std::string::npos);
+    line.resize(start);
+    AppendQuoted(line, scratch_, qualifier_);
 }
 
 void TFieldWriter::AddColumn(int32_t fieldIndex, int fieldType) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Options.h"
 #include "app/OutputFormats.h"
 #include "app/OutputOptions.h"
 #include "platform/CodePages.h"
@@ -29,7 +30,10 @@ enum class TWritten {
 
 class TFieldWriter {
 public:
-    // delimiter: as it is written between values (empty when there is none).
+    // A writer of whole data lines with the conversion's delimiter, qualifier and record
+    // separator.
+    explicit TFieldWriter(const TConversionSettings& settings);
+    // A writer of values only; delimiter: as it is written between values (empty when none).
     TFieldWriter(const TOutputOptions& options, std::string_view delimiter);
 
     // Adds the next column of the line: the field's index in the table and its type code.
@@ -41,6 +45,13 @@ public:
 
     // Appends the text of the value of column `column` (in the order of AddColumn) to line.
     TWritten Append(std::string& line, size_t column, const Variant& value, const TRawFields* raw);
+
+    // A data line: BeginLine, then Field for each column in the order of AddColumn, then
+    // EndLine. Values are separated by the delimiter and qualified as on every line; the Null
+    // text is not qualified; a value without text is written "#error#".
+    void BeginLine() { column_ = 0; }
+    void Field(std::string& line, const Variant& value, const TRawFields* raw);
+    void EndLine(std::string& line) const { line.append(separator_); }
 
     // A header name (8-bit text of the table) as it is written: in UTF-8 with /utf8.
     std::string HeaderName(std::string_view name) const;
@@ -67,12 +78,19 @@ private:
     void AppendEncoded(std::string& out, std::string_view bytes) const;
     void AppendWide(std::string& out, std::u16string_view text) const;
 
+    void Qualify(std::string& line, size_t start);
+
     TOutputOptions options_;
+    std::string delimiter_;  // empty when there is none
+    std::string qualifier_;
+    bool quoted_ = false;
+    std::string separator_;
+    size_t column_ = 0;
     const CodePage* page_;
     TValueEscaper escaper_;
     std::vector<Column> columns_;
     bool needsRawFields_ = false;
-    std::string scratch_;       // a value's text before it is escaped
+    std::string scratch_;       // a value's text before it is escaped or qualified
     std::string bytes_;         // a field's bytes assembled when some lie outside the record
     std::u16string wide_;       // a field's UTF-16 text
 };

@@ -45,8 +45,26 @@ void ApplyOption(const std::string& argument, TConversionSettings& settings) {
         settings.FieldList = value.empty() ? std::string() : AsciiLowerCase(value) + ";";
     } else if (StartsWith(upper, "/FILTER=")) {
         settings.FilterText = valueAfter("/FILTER=");
+        settings.Output.FilterFile.reset();
     } else if (StartsWith(upper, "/WHERE=")) {
         settings.FilterText = valueAfter("/WHERE=");
+        settings.Output.FilterFile.reset();
+    } else {
+        ApplyOutputOption(argument, upper, settings.Output);
+    }
+}
+
+void CompleteSettings(TConversionSettings& settings) {
+    TOutputOptions& output = settings.Output;
+    if (output.FilterFile) settings.FilterText = ReadFilterFile(*output.FilterFile);
+    if (output.Utf8) {
+        const CodePage& page = *FindCodePage(output.CodePage);
+        std::string converted;
+        AppendUtf8AsCodePage(converted, settings.FilterText, page);
+        settings.FilterText = std::move(converted);
+        converted.clear();
+        AppendUtf8AsCodePage(converted, settings.FieldList, page);
+        settings.FieldList = std::move(converted);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "app/OutputOptions.h"
+
 namespace qz {
 
 // The one-character text of code 0: as delimiter or qualifier it means "none".
@@ -16,12 +18,19 @@ struct TConversionSettings {
     std::string RecordSeparator = "\r\n";
     std::string FieldList;  // empty (all fields) or lower-cased names each followed by ';'
     std::string FilterText;
+    TOutputOptions Output;  // the output options (app/OutputOptions.h)
 };
 
 // Applies the first option rule that matches the argument; an argument that matches none is
 // ignored. Option names are compared with a-z upper-cased; values keep their case.
 // A character-code value that does not read as an integer throws EConvertError.
 void ApplyOption(const std::string& argument, TConversionSettings& settings);
+
+// Completes the settings once every option is read: the filter of a /filterfile= that is the
+// latest filter option is read from its file (the platform's open error when it cannot be);
+// with /utf8 the filter and the field list, typed as UTF-8, are converted to the table's code
+// page.
+void CompleteSettings(TConversionSettings& settings);
 
 // The usage text, each line ended by CR LF.
 void PrintUsage();

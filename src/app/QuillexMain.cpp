@@ -3,6 +3,7 @@
 #include "app/CmdLineHelper.h"
 #include "app/Converter.h"
 #include "app/Options.h"
+#include "app/StandardTarget.h"
 
 namespace qz {
 
@@ -12,8 +13,12 @@ int QuillexMain() {
         PrintUsage();
         return 0;
     }
+    // With the target "-" the text goes to standard output: every message, an option's error
+    // included, goes to standard error.
+    if (ParameterAt(2) == kStandardOutputTarget) PrepareStandardOutputTarget();
     TConversionSettings settings;
     for (int i = 1; i <= count; ++i) ApplyOption(ParameterAt(i), settings);
+    CompleteSettings(settings);
 
     TA glue;
     glue.FilterText = settings.FilterText;
