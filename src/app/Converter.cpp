@@ -6,8 +6,12 @@
 #include "adt/AdtMemo.h"
 #include "adt/QzADT.h"
 #include "app/BoundedText.h"
+#include "app/FieldWriter.h"
 #include "app/LazyRow.h"
 #include "app/OutputBuffer.h"
+#include "app/Progress.h"
+#include "app/RawFields.h"
+#include "app/StandardTarget.h"
 #include "app/TextLine.h"
 #include "expr/QziValues.h"
 #include "platform/Console.h"
@@ -214,6 +218,7 @@ private:
 
 void ConvertTable(TA& glue, const std::string& source, const std::string& target,
                   const TConversionSettings& settings) {
+    CheckSourceIsReadableByPosition(source);
     if (!FileExists(source)) {
         WriteConsoleLine(msg::kSourceNotFound);
         return;
@@ -232,8 +237,14 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     } detach{glue};
 
     std::unique_ptr<TFileStream> sourceStream = TFileStream::OpenRead(source);
-    CheckTargetIsNotSource(source, target);
-    std::unique_ptr<TFileStream> targetStream = TFileStream::Create(target);
+    const bool toStandardOutput = target == kStandardOutputTarget;
+    if (toStandardOutput) {
+        CheckStandardOutputIsNotSource(source);
+    } else {
+        CheckTargetIsNotSource(source, target);
+    }
+    std::unique_ptr<TFileStream> targetStream =
+        toStandardOutput ? OpenStandardOutput() : TFileStream::Create(target);
     TOutputBuffer output(*targetStream);
 
     try {
@@ -249,6 +260,18 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             if (FieldSelected(settings.FieldList, name)) {
                 columns.push_back({i, static_cast<int>(reader->FieldType(i)), std::move(name)});
             }
+        }
+        // The output options that change values write the data lines through their own writer,
+        // chosen per column here; without them the lines are written as always.
+        std::unique_ptr<TFieldWriter> writer;
+        std::unique_ptr<TRawFields> rawFields;
+        if (settings.Output.ChangesValues()) {
+            writer = std::make_unique<TFieldWriter>(settings);
+            for (auto& c : columns) {
+                writer->AddColumn(c.index, c.type);
+                c.name = writer->HeaderName(c.name);
+            }
+            if (writer->NeedsRawFields()) rawFields = std::make_unique<TRawFields>(*reader);
         }
 
         LineAssembler assembler(settings);
@@ -279,9 +302,14 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             if (CodecFor(reader->FieldType(i)).memoClass) memoFields.push_back(i);
         }
         const int64_t records = reader->RecordCount();
+        TProgress progress(settings.Output.Progress, records);
+        int64_t read = 0, delivered = 0, written = 0;
         for (int64_t r = 0; r < records; ++r) {
             if (!reader->RecordInFile(r)) break;
+            ++read;
+            progress.RecordRead(r);
             if (reader->LoadRecord(r) != TAdtRecordState::Delivered) continue;
+            ++delivered;
             // Without a filter nothing reads the row but the line below, which decodes each
             // written field: the cells need no pending marks then.
             if (filtered) MarkRowPending(*rowBuffer, fields);
@@ -294,7 +322,12 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 if (!filtered || cell.FormatIndex == kCellPendingDecode) DecodeCell(*reader, c.index, cell);
                 return cell;
             };
-            if (chunked) {
+            if (writer) {
+                if (rawFields) rawFields->Load(r);
+                writer->BeginLine();
+                for (const auto& c : columns) writer->Field(line, readyCell(c).Value, rawFields.get());
+                writer->EndLine(line);
+            } else if (chunked) {
                 chunkedLine.Begin(line);
                 for (const auto& c : columns) chunkedLine.Field(readyCell(c).Value, c.type);
                 chunkedLine.End();
@@ -308,8 +341,10 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 assembler.End();
             }
             output.LineDone();
+            ++written;
         }
         output.Flush();
+        progress.Finish(written, delivered - written, read - delivered);
     } catch (...) {
         output.FlushAfterError();
         throw;
