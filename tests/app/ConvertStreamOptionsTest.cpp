@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 
 #include "ConvertFixture.h"
@@ -169,9 +170,9 @@ TEST_F(ConvertStreamOptions, FilterFileLongerThanAnArgumentMayBe) {
     std::vector<RecordSpec> records;
     for (int i = 0; i < 10; ++i) records.push_back({{Cell::Int(i)}});
     const std::string t = Table({{"ID", aftInteger}}, records);
-    // 9,000 alternatives, about 200 KiB: more than Linux passes in one argument.
+    // 8,500 alternatives, about 141 KiB: more than Linux passes in one argument.
     std::string filter = "(ID=3)";
-    for (int i = 0; i < 9000; ++i) filter += "OR(ID=" + std::to_string(100000000 + i) + ")OR(ID=-1)";
+    for (int i = 0; i < 8500; ++i) filter += "OR(ID=" + std::to_string(1000000000 + i) + ")";
     filter += "OR(ID=7)";
     ASSERT_GT(filter.size(), 128u * 1024u);
     std::ofstream(Path("long.flt"), std::ios::binary) << filter << "\n";

@@ -1,5 +1,8 @@
 // End-to-end tests of the options that change value texts: /codepage=, /utf8, /dateformat=iso,
 // /exactnumbers, /null=, /escape and /binary=, each against the whole output file.
+#include <fstream>
+#include <limits>
+
 #include "ConvertFixture.h"
 
 namespace qz::test {

@@ -67,6 +67,12 @@ protected:
         std::string line = "PGCLIENTENCODING=UTF8 psql -X -q -v ON_ERROR_STOP=1 -h '" + pgDir_ + "' -p " + pgPort_ +
                            " -U postgres -d postgres";
         for (size_t i = 0; i < commands.size(); ++i) {
+            // COPY ... FROM STDIN reads psql's standard input only as a command (-c), as in the
+            // README's recipe; in a script file it would read the lines after it.
+            if (commands[i].find("FROM STDIN") != std::string::npos) {
+                line += " -c \"" + commands[i] + "\"";
+                continue;
+            }
             const std::string file = Path("command" + std::to_string(i) + ".sql");
             WriteFile(file, commands[i]);
             line += " -f '" + file + "'";
