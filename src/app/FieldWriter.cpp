@@ -10,6 +10,17 @@ namespace qz {
 
 namespace {
 
+constexpr std::string_view kNoText = "#error#";
+
+// Whether a text the writer makes (a number, a date, "#error#", hexadecimal, base64) can hold
+// this delimiter byte; none holds a backslash, CR, LF or TAB.
+bool MadeTextsCanHold(int delimiter) {
+    if (delimiter < 0) return false;
+    const char c = static_cast<char>(delimiter);
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           std::string_view(" #+-./:=").find(c) != std::string_view::npos;
+}
+
 bool IsDoubleField(int type) { return type == aftDouble || type == aftCurrency || type == aftNumeric; }
 
 // The UTF-16 text of an NChar or NVarChar field, without the characters of codes 0 to 32 at its
@@ -27,7 +38,8 @@ TFieldWriter::TFieldWriter(const TOutputOptions& options, std::string_view delim
     : options_(options),
       delimiter_(delimiter),
       page_(FindCodePage(options.CodePage)),
-      escaper_(EscapedDelimiterOf(delimiter)) {
+      escaper_(EscapedDelimiterOf(delimiter)),
+      escapeMade_(options.Escape && MadeTextsCanHold(EscapedDelimiterOf(delimiter))) {
     if (page_ == nullptr) throw Exception(msg::UnknownCodePage(std::to_string(options.CodePage)));
 }
 
@@ -48,7 +60,11 @@ void TFieldWriter::Field(std::string& line, const Variant& value, const TRawFiel
         case TWritten::NullText:
             break;
         case TWritten::NoText:
-            line.append("#error#");
+            if (escapeMade_) {
+                escaper_.Append(line, kNoText);
+            } else {
+                line.append(kNoText);
+            }
             Qualify(line, start);
             break;
     }
@@ -82,17 +98,26 @@ TWritten TFieldWriter::Append(std::string& line, size_t column, const Variant& v
         if (options_.NullText) line.append(*options_.NullText);
         return TWritten::NullText;
     }
-    if (!options_.Escape) return AppendValue(line, c, value, raw) ? TWritten::Text : TWritten::NoText;
-    scratch_.clear();
-    if (!AppendValue(scratch_, c, value, raw)) return TWritten::NoText;
-    escaper_.Append(line, scratch_);
-    return TWritten::Text;
+    return AppendValue(line, c, value, raw) ? TWritten::Text : TWritten::NoText;
+}
+
+void TFieldWriter::Emit(std::string& out, std::string_view bytes) const {
+    if (options_.Escape) {
+        escaper_.Append(out, bytes);
+    } else {
+        out.append(bytes);
+    }
 }
 
 bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant& value, const TRawFields* raw) {
+    // Texts of the table go through the escaper; texts the writer makes (numbers, dates,
+    // hexadecimal, base64) only when the delimiter is a character they can hold.
     switch (c.kind) {
         case Kind::RawBinary:
-            if (raw != nullptr) AppendEncoded(out, raw->Field(c.fieldIndex).Text(bytes_));
+            if (raw != nullptr) {
+                const std::string_view bytes = raw->Field(c.fieldIndex).Text(bytes_);
+                Make(out, escapeMade_, [&](std::string& to) { AppendEncoded(to, bytes); });
+            }
             return true;
         case Kind::RawWide: {
             if (raw == nullptr) return true;
@@ -100,12 +125,16 @@ bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant&
             const size_t units = field.size() / 2;
             wide_.resize(units);
             for (size_t k = 0; k < units; ++k) wide_[k] = static_cast<char16_t>(field.u16le(2 * k));
-            AppendWide(out, TrimWide(wide_));
+            Make(out, options_.Escape, [&](std::string& to) { AppendWide(to, TrimWide(wide_)); });
             return true;
         }
         case Kind::Binary:
             if (value.Type() == varString) {
-                AppendEncoded(out, value.StringValue());
+                if (options_.Binary == TBinaryFormat::Bytes) {
+                    Emit(out, value.StringValue());
+                } else {
+                    Make(out, escapeMade_, [&](std::string& to) { AppendEncoded(to, value.StringValue()); });
+                }
                 return true;
             }
             break;
@@ -115,14 +144,25 @@ bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant&
     switch (value.Type()) {
         case varString:
             if (options_.Utf8) {
-                AppendCodePageAsUtf8(out, value.StringValue(), *page_);
+                Make(out, options_.Escape,
+                     [&](std::string& to) { AppendCodePageAsUtf8(to, value.StringValue(), *page_); });
             } else {
-                out.append(value.StringValue());
+                Emit(out, value.StringValue());
             }
             return true;
         case varOleStr:
-            AppendWide(out, value.WideValue());
+            Make(out, options_.Escape, [&](std::string& to) { AppendWide(to, value.WideValue()); });
             return true;
+        default:
+            break;
+    }
+    bool hasText = true;
+    Make(out, escapeMade_, [&](std::string& to) { hasText = AppendMadeText(to, c, value); });
+    return hasText;
+}
+
+bool TFieldWriter::AppendMadeText(std::string& out, const Column& c, const Variant& value) const {
+    switch (value.Type()) {
         case varDate:
             if (options_.DateFormat == TDateFormat::Iso) return AppendIsoDateTime(out, value.DoubleValue(), c.fieldType);
             break;

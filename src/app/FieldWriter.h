@@ -73,8 +73,24 @@ private:
         bool exact;  // a Double value is written exactly
     };
 
-    // The value's text into out; false when it has none.
+    // The value's text into out, escaped with /escape; false when it has none.
     bool AppendValue(std::string& out, const Column& c, const Variant& value, const TRawFields* raw);
+    // The text of a value that is no text (a number, a date, a Boolean); false when it has none.
+    bool AppendMadeText(std::string& out, const Column& c, const Variant& value) const;
+    // Bytes of a value, escaped with /escape.
+    void Emit(std::string& out, std::string_view bytes) const;
+    // Text that make(to) appends, into out: straight when it needs no escaping, otherwise made
+    // in the scratch text first and escaped from there.
+    template <typename Maker>
+    void Make(std::string& out, bool escaped, Maker&& make) {
+        if (!escaped) {
+            make(out);
+            return;
+        }
+        scratch_.clear();
+        make(scratch_);
+        escaper_.Append(out, scratch_);
+    }
     void AppendEncoded(std::string& out, std::string_view bytes) const;
     void AppendWide(std::string& out, std::u16string_view text) const;
 
@@ -88,6 +104,7 @@ private:
     size_t column_ = 0;
     const CodePage* page_;
     TValueEscaper escaper_;
+    bool escapeMade_;  // the texts the writer makes need escaping too (the delimiter can be in them)
     std::vector<Column> columns_;
     bool needsRawFields_ = false;
     std::string scratch_;       // a value's text before it is escaped or qualified

@@ -75,6 +75,29 @@ TEST(FieldWriter, EscapeAfterTheValuesText) {
     EXPECT_EQ(Write(options, aftDate, Variant::Date(1e9)).what, TWritten::NoText);
 }
 
+TEST(FieldWriter, EscapeReachesTheTextsTheWriterMakesWhenTheDelimiterCanBeInThem) {
+    TOutputOptions options;
+    options.Escape = true;
+    EXPECT_EQ(Write(options, aftDouble, Variant::Double(-1.5), ".").text, "-1\\.5");
+    EXPECT_EQ(Write(options, aftDate, Variant::Date(45291.0), "/").text, "12\\/31\\/2023");
+    EXPECT_EQ(Write(options, aftInteger, Variant::Integer(2024), "2").text, "\\20\\24");
+    options.Binary = TBinaryFormat::Base64;
+    EXPECT_EQ(Write(options, aftBinary, Variant::String("\xFB\xEF"), "+").text, "\\+\\+8=");
+    // A whole line: the text of a value without text is escaped as well.
+    TConversionSettings settings;
+    settings.Output.Escape = true;
+    settings.Delimiter = "#";
+    TFieldWriter writer(settings);
+    writer.AddColumn(0, aftDate);
+    writer.AddColumn(1, aftString);
+    std::string line;
+    writer.BeginLine();
+    writer.Field(line, Variant::Date(1e9), nullptr);
+    writer.Field(line, Variant::String("a#b"), nullptr);
+    writer.EndLine(line);
+    EXPECT_EQ(line, "\\#error\\##a\\#b\r\n");
+}
+
 TEST(FieldWriter, Utf8) {
     const TOutputOptions utf8 = With([](TOutputOptions& o) { o.Utf8 = true; });
     EXPECT_EQ(Write(utf8, aftString, Variant::String("M\xFCnchen \x80")).text, "M\xC3\xBCnchen \xE2\x82\xAC");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RunProgram.h"
+#include "app/Options.h"
 #include "app/OutputOptions.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -146,6 +147,56 @@ TEST(OutputOptions, ValuesThatAreNotListed) {
     for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.argument), c.message) << c.argument;
 }
 
+TEST(OutputOptions, AmongTheConversionsOwnRules) {
+    TConversionSettings settings;
+    for (const char* a : {"/h", "/UTF8", "/where=A=1", "/filterfile=f.flt", "/delimiter=\\44", "/null=\\N"}) {
+        ApplyOption(a, settings);
+    }
+    EXPECT_TRUE(settings.HeaderLine);
+    EXPECT_TRUE(settings.Output.Utf8);
+    EXPECT_EQ(settings.Delimiter, ",");
+    EXPECT_EQ(settings.Output.NullText, std::optional<std::string>("\\N"));
+    EXPECT_EQ(settings.Output.FilterFile, std::optional<std::string>("f.flt"));
+    // A later /filter= or /where= wins over the file.
+    ApplyOption("/filter=B=2", settings);
+    EXPECT_FALSE(settings.Output.FilterFile.has_value());
+    EXPECT_EQ(settings.FilterText, "B=2");
+    ApplyOption("/filterfile=g.flt", settings);
+    ApplyOption("/WHERE=C=3", settings);
+    EXPECT_FALSE(settings.Output.FilterFile.has_value());
+    EXPECT_EQ(settings.FilterText, "C=3");
+    // An argument that matches no rule is still ignored.
+    const TConversionSettings before = settings;
+    ApplyOption("/utf", settings);
+    ApplyOption("/codepages=437", settings);
+    EXPECT_EQ(settings.Output.CodePage, before.Output.CodePage);
+    EXPECT_EQ(settings.Output.Utf8, before.Output.Utf8);
+    EXPECT_THROW(ApplyOption("/codepage=0", settings), Exception);
+}
+
+TEST(OutputOptions, CompletedSettingsTakeTypedTextToTheTablesCodePage) {
+    TConversionSettings settings;
+    settings.FilterText = "CITY=M\xC3\xBCnchen";
+    settings.FieldList = "id;stra\xC3\x9F" "e;";
+    TConversionSettings plain = settings;
+    CompleteSettings(plain);
+    EXPECT_EQ(plain.FilterText, "CITY=M\xC3\xBCnchen");
+    EXPECT_EQ(plain.FieldList, "id;stra\xC3\x9F" "e;");
+
+    TConversionSettings utf8 = settings;
+    utf8.Output.Utf8 = true;
+    CompleteSettings(utf8);
+    EXPECT_EQ(utf8.FilterText, "CITY=M\xFCnchen");
+    EXPECT_EQ(utf8.FieldList, "id;stra\xDF" "e;");
+
+    TConversionSettings dos = settings;
+    dos.Output.Utf8 = true;
+    dos.Output.CodePage = 850;
+    CompleteSettings(dos);
+    EXPECT_EQ(dos.FilterText, "CITY=M\x81nchen");
+    EXPECT_EQ(dos.FieldList, "id;stra\xE1" "e;");
+}
+
 class FilterFile : public ::testing::Test {
 protected:
     void SetUp() override { dir_ = test::MakeTempFolder(); }
@@ -182,6 +233,19 @@ TEST_F(FilterFile, LongerThanOneArgumentMayBe) {
     std::string filter = "(ID=0)";
     while (filter.size() < 300 * 1024) filter += "OR(ID=" + std::to_string(filter.size()) + ")";
     EXPECT_EQ(ReadFilterFile(Write(filter + "\n")), filter);
+}
+
+TEST_F(FilterFile, CompletedSettingsReadIt) {
+    TConversionSettings settings;
+    settings.FilterText = "typed";
+    settings.Output.FilterFile = Write("FROM=FILE\r\n");
+    CompleteSettings(settings);
+    EXPECT_EQ(settings.FilterText, "FROM=FILE");
+    // Read first, then converted: the file holds UTF-8 as typed text does.
+    settings.Output.FilterFile = Write("CITY=M\xC3\xBCnchen\n");
+    settings.Output.Utf8 = true;
+    CompleteSettings(settings);
+    EXPECT_EQ(settings.FilterText, "CITY=M\xFCnchen");
 }
 
 TEST_F(FilterFile, AFileThatCannotBeReadGivesTheOpenMessage) {
