@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "adt/AdtFormat.h"
 #include "platform/DateTime.h"
@@ -111,18 +112,40 @@ TValueEscaper::TValueEscaper(int delimiter) : escapes_(kEscapes) {
     if (delimiter >= 0 && delimiter <= 255 && escapes_[static_cast<size_t>(delimiter)] == 0) {
         escapes_[static_cast<size_t>(delimiter)] = static_cast<char>(delimiter);
     }
+    delimiterBytes_ = kOnes * static_cast<uint64_t>(delimiter >= 0 && delimiter <= 255 ? delimiter : '\\');
+}
+
+size_t TValueEscaper::NextCandidate(std::string_view bytes, size_t from) const {
+    // Eight bytes at a time: a word without a byte below 32, a backslash or the delimiter
+    // holds nothing to escape.
+    constexpr uint64_t kHigh = kOnes * 0x80;
+    constexpr uint64_t kBackslashes = kOnes * '\\';
+    size_t i = from;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        const uint64_t below32 = (w - kOnes * 32) & ~w;
+        const uint64_t b = w ^ kBackslashes;
+        const uint64_t backslash = (b - kOnes) & ~b;
+        const uint64_t d = w ^ delimiterBytes_;
+        const uint64_t delimiter = (d - kOnes) & ~d;
+        if ((below32 | backslash | delimiter) & kHigh) break;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (escapes_[static_cast<unsigned char>(bytes[i])] != 0) return i;
+    }
+    return bytes.size();
 }
 
 void TValueEscaper::Append(std::string& out, std::string_view bytes) const {
     size_t i = 0;
     while (i < bytes.size()) {
-        size_t run = i;
-        while (run < bytes.size() && escapes_[static_cast<unsigned char>(bytes[run])] == 0) ++run;
-        out.append(bytes.data() + i, run - i);
-        if (run == bytes.size()) break;
-        const char pair[2] = {'\\', escapes_[static_cast<unsigned char>(bytes[run])]};
+        const size_t at = NextCandidate(bytes, i);
+        out.append(bytes.data() + i, at - i);
+        if (at == bytes.size()) break;
+        const char pair[2] = {'\\', escapes_[static_cast<unsigned char>(bytes[at])]};
         out.append(pair, 2);
-        i = run + 1;
+        i = at + 1;
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,12 @@ public:
     void Append(std::string& out, std::string_view bytes) const;
 
 private:
+    static constexpr uint64_t kOnes = 0x0101010101010101ull;
+    // The position of the first byte at or after `from` that is escaped (the end when none).
+    size_t NextCandidate(std::string_view bytes, size_t from) const;
+
     std::array<char, 256> escapes_;  // 0: the byte stays; otherwise the character after '\'
+    uint64_t delimiterBytes_;         // the delimiter in every byte of a word
 };
 // The delimiter byte to escape, for the delimiter as it is written between values (empty when
 // there is none): its only character when it has exactly one, otherwise kNoEscapedDelimiter.

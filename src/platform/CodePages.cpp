@@ -1,6 +1,7 @@
 #include "platform/CodePages.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qz {
 
@@ -83,10 +84,15 @@ void AppendCodePointAsUtf8(std::string& out, char32_t c) {
 }
 
 void AppendCodePageAsUtf8(std::string& out, std::string_view bytes, const CodePage& page) {
-    // ASCII runs, the common case, go over in one append.
+    // ASCII runs, the common case, are found eight bytes at a time and go over in one append.
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     size_t i = 0;
     while (i < bytes.size()) {
         size_t run = i;
+        for (uint64_t w; run + 8 <= bytes.size(); run += 8) {
+            std::memcpy(&w, bytes.data() + run, 8);
+            if (w & kHigh) break;
+        }
         while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
         out.append(bytes.data() + i, run - i);
         if (run == bytes.size()) break;

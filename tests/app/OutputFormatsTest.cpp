@@ -145,6 +145,35 @@ TEST(Escape, EachByteInOnePass) {
     }
 }
 
+// The escaper looks at eight bytes at a time: every special byte at every position of texts
+// longer than a word, against a byte-by-byte rendering of the rule.
+TEST(Escape, EveryPositionOfLongTexts) {
+    for (int delimiter : {int('\t'), int(','), int('|'), int('a'), kNoEscapedDelimiter}) {
+        const TValueEscaper escaper(delimiter);
+        for (char special : {'\\', '\r', '\n', '\t', ',', '|', 'a', '\x01', '\x1f', ' ', '\x80', '\xff'}) {
+            for (size_t length : {7u, 8u, 9u, 16u, 17u, 40u}) {
+                for (size_t at = 0; at < length; ++at) {
+                    std::string value(length, 'x');
+                    value[at] = special;
+                    value[length - 1 - at] = special;
+                    std::string expected;
+                    for (char c : value) {
+                        if (c == '\\') expected += "\\\\";
+                        else if (c == '\r') expected += "\\r";
+                        else if (c == '\n') expected += "\\n";
+                        else if (c == '\t') expected += "\\t";
+                        else if (static_cast<unsigned char>(c) == delimiter) expected += std::string("\\") + c;
+                        else expected += c;
+                    }
+                    std::string out;
+                    escaper.Append(out, value);
+                    ASSERT_EQ(out, expected) << "delimiter " << delimiter << " length " << length << " at " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST(Escape, DelimiterOfTheSetting) {
     EXPECT_EQ(EscapedDelimiterOf("\t"), '\t');
     EXPECT_EQ(EscapedDelimiterOf(","), ',');

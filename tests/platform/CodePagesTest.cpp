@@ -80,6 +80,9 @@ TEST(CodePages, BytesAsUtf8) {
         {"1258_A_breve", 1258, "\xC3", "\xC4\x82"},
         {"ascii_passes_as_is", 866, "plain text\t\r\n", "plain text\t\r\n"},
         {"nul_byte_kept", 1251, std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"long_ascii_then_letters", 1252, "0123456789abcdefghij\xE9\xE8" "0123456789\x80",
+         "0123456789abcdefghij\xC3\xA9\xC3\xA8" "0123456789\xE2\x82\xAC"},
+        {"letter_in_the_ninth_byte", 1252, "12345678\xFC" "9", "12345678\xC3\xBC" "9"},
         {"mixed_run", 1251, "\xCF\xF0\xE8\xE2\xE5\xF2, world",
          "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, world"},
     };
