@@ -166,27 +166,33 @@ public:
         : delimiter_(settings.Delimiter == kNulMarker ? std::string() : settings.Delimiter),
           separator_(settings.RecordSeparator) {}
 
-    void Begin(std::string& line) {
-        line_ = &line;
-        p_ = chunk_;
-        first_ = true;
-    }
-    void Field(const Variant& value, int fieldType) {
-        if (static_cast<size_t>(chunk_ + sizeof chunk_ - p_) < kShortText + kValueTextRoom) Flush();
-        if (!first_) p_ = Put(p_, delimiter_);
-        first_ = false;
-        char* end = nullptr;
-        if (WriteBoundedFieldText(p_, value, fieldType, end)) {
-            p_ = end != nullptr ? end : Put(p_, kNoText);
-            return;
+    // Appends the line of the columns' values; cellOf(column) gives a column's decoded cell.
+    template <class CellOf>
+    void Write(std::string& line, const std::vector<FieldColumn>& columns, CellOf&& cellOf) {
+        // The write position lives in a local, so that it stays in a register.
+        char* const chunkEnd = chunk_ + sizeof chunk_;
+        char* p = chunk_;
+        auto flush = [&] {
+            if (p != chunk_) line.append(chunk_, static_cast<size_t>(p - chunk_));
+            p = chunk_;
+        };
+        bool first = true;
+        for (const FieldColumn& c : columns) {
+            const Variant& value = cellOf(c).Value;
+            if (static_cast<size_t>(chunkEnd - p) < kShortText + kValueTextRoom) flush();
+            if (!first) p = Put(p, delimiter_);
+            first = false;
+            char* end = nullptr;
+            if (WriteBoundedFieldText(p, value, c.type, end)) {
+                p = end != nullptr ? end : Put(p, kNoText);
+                continue;
+            }
+            flush();
+            if (!AppendFieldText(line, value, c.type)) line.append(kNoText);
         }
-        Flush();
-        if (!AppendFieldText(*line_, value, fieldType)) line_->append(kNoText);
-    }
-    void End() {
-        if (static_cast<size_t>(chunk_ + sizeof chunk_ - p_) < kShortText) Flush();
-        p_ = Put(p_, separator_);
-        Flush();
+        if (static_cast<size_t>(chunkEnd - p) < kShortText) flush();
+        p = Put(p, separator_);
+        flush();
     }
 
 private:
@@ -201,17 +207,10 @@ private:
         for (char c : text) *p++ = c;
         return p;
     }
-    void Flush() {
-        if (p_ != chunk_) line_->append(chunk_, static_cast<size_t>(p_ - chunk_));
-        p_ = chunk_;
-    }
 
     std::string delimiter_;
     std::string separator_;
-    std::string* line_ = nullptr;
     char chunk_[2048];
-    char* p_ = chunk_;
-    bool first_ = true;
 };
 
 }  // namespace
@@ -328,9 +327,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 for (const auto& c : columns) writer->Field(line, readyCell(c).Value, rawFields.get());
                 writer->EndLine(line);
             } else if (chunked) {
-                chunkedLine.Begin(line);
-                for (const auto& c : columns) chunkedLine.Field(readyCell(c).Value, c.type);
-                chunkedLine.End();
+                chunkedLine.Write(line, columns, readyCell);
             } else {
                 assembler.Begin(line);
                 for (const auto& c : columns) {
