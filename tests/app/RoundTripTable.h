@@ -135,7 +135,9 @@ inline std::vector<std::vector<std::string>> PostgresRows() {
     };
 }
 
-// A value as SQLite holds it: its storage class and an SQL expression it is equal to (IS).
+// A value as SQLite holds it: its storage class and an SQL expression it is equal to (IS). A
+// real is compared with SQLite's own reading of the number's text: SQLite 3.40 reads
+// 1.7976931348623157e+308 one unit in the last place low, whichever way the text reaches it.
 struct SqliteValue {
     std::string type;
     std::string expression;
