@@ -50,7 +50,9 @@ inline void DecodeCell(TADT& reader, int32_t index, TQziCell& cell) {
 // The cell of field `index` in row, decoded first when it is pending; nullptr when the row has
 // no such cell.
 inline TQziCell* ReadyCell(TADT* reader, TSpreadSheetRow& row, int32_t index) {
-    TQziCell* cell = CellAt(row.Cells, index);
+    // CellAt, inline.
+    if (index < 0 || static_cast<size_t>(index) >= row.Cells.size()) return nullptr;
+    TQziCell* cell = row.Cells[static_cast<size_t>(index)].get();
     if (cell != nullptr && cell->FormatIndex == kCellPendingDecode && reader != nullptr) {
         DecodeCell(*reader, index, *cell);
     }
