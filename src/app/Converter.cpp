@@ -1,5 +1,6 @@
 #include "app/Converter.h"
 
+#include <cstring>
 #include <vector>
 
 #include "adt/AdtDecode.h"
@@ -187,6 +188,14 @@ public:
                 p = end != nullptr ? end : Put(p, kNoText);
                 continue;
             }
+            if (value.Type() == varString && value.StringValue().size() <= kCopiedText) {
+                // An 8-bit text is written as it is (AppendFieldText): short ones join the chunk.
+                const std::string& text = value.StringValue();
+                if (static_cast<size_t>(chunkEnd - p) < text.size()) flush();
+                if (!text.empty()) std::memcpy(p, text.data(), text.size());
+                p += text.size();
+                continue;
+            }
             flush();
             if (!AppendFieldText(line, value, c.type)) line.append(kNoText);
         }
@@ -197,6 +206,8 @@ public:
 
 private:
     static constexpr size_t kShortText = 16;
+    // Texts up to this length are copied into the chunk (which holds several of them).
+    static constexpr size_t kCopiedText = 256;
     static constexpr std::string_view kNoText = "#error#";
 
     static char* Put(char* p, std::string_view text) {
