@@ -2,6 +2,7 @@
 // gather several before appending them (see ChunkedLine in app/Converter.cpp).
 #pragma once
 
+#include "app/TextLine.h"
 #include "platform/ValueText.h"
 #include "platform/Variant.h"
 
@@ -12,6 +13,42 @@ namespace qz {
 // kValueTextRoom characters). Returns false, writing nothing, for the other kinds, which only
 // AppendFieldText writes. Otherwise end is the end of the text, or nullptr when the value has
 // none (the caller writes "#error#" then).
-bool WriteBoundedFieldText(char* p, const Variant& value, int fieldType, char*& end);
+inline bool WriteBoundedFieldText(char* p, const Variant& value, int fieldType, char*& end) {
+    // A TimeStamp field's value is a date; its other values take the general way of
+    // AppendFieldText.
+    const bool timeStamp = fieldType == kTimeStampType;
+    switch (value.Type()) {
+        case varNull:
+            end = p;
+            return true;
+        case varBoolean:
+            *p = value.BooleanValue() ? '1' : '0';
+            end = p + 1;
+            return true;
+        case varSmallint:
+        case varInteger:
+        case varByte:
+        case varInt64:
+            if (timeStamp) return false;
+            end = WriteIntegerText(p, value.Int64Value());
+            return true;
+        case varDouble:
+            if (timeStamp) return false;
+            end = WriteDoubleText(p, value.DoubleValue());
+            return true;
+        case varCurrency:
+            if (timeStamp) return false;
+            end = WriteCurrencyText(p, value.CurrencyUnits());
+            return true;
+        case varDate:
+            if (!DateTimeTextFitsRoom()) return false;
+            // A TimeStamp's date text shows no time exactly at midnight of a day other than
+            // day 0; the time is added then.
+            end = WriteDateTimeText(p, value.DoubleValue(), timeStamp);
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace qz

@@ -68,44 +68,6 @@ char TypeLetter(int typeCode) {
     return kLetters[static_cast<size_t>(typeCode)];
 }
 
-bool WriteBoundedFieldText(char* p, const Variant& value, int fieldType, char*& end) {
-    // A TimeStamp field's value is a date; its other values take the general way of
-    // AppendFieldText.
-    const bool timeStamp = fieldType == kTimeStampType;
-    switch (value.Type()) {
-        case varNull:
-            end = p;
-            return true;
-        case varBoolean:
-            *p = value.BooleanValue() ? '1' : '0';
-            end = p + 1;
-            return true;
-        case varSmallint:
-        case varInteger:
-        case varByte:
-        case varInt64:
-            if (timeStamp) return false;
-            end = WriteIntegerText(p, value.Int64Value());
-            return true;
-        case varDouble:
-            if (timeStamp) return false;
-            end = WriteDoubleText(p, value.DoubleValue());
-            return true;
-        case varCurrency:
-            if (timeStamp) return false;
-            end = WriteCurrencyText(p, value.CurrencyUnits());
-            return true;
-        case varDate:
-            if (!DateTimeTextFitsRoom()) return false;
-            // A TimeStamp's date text shows no time exactly at midnight of a day other than
-            // day 0; the time is added then.
-            end = WriteDateTimeText(p, value.DoubleValue(), timeStamp);
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
     char buf[kValueTextRoom];
     char* end = nullptr;
