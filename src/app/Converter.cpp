@@ -238,6 +238,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     auto reader = std::make_unique<TADT>();
     glue.RowBuffer = rowBuffer.get();
     glue.Reader = reader.get();
+    glue.ResetFilter();
     struct Detach {
         TA& glue;
         ~Detach() {

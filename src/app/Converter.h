@@ -52,6 +52,8 @@ public:
     // at the position of value in list1.
     void HandleEvaluate(TQziParser& sender, std::string_view eval, const TArgumentSlots& args, int argCount,
                         bool isChild, Variant& value, bool& done);
+    // Forgets the compiled filter and its names bound to fields: a new table starts afresh.
+    void ResetFilter() { filter_.reset(); }
 
 private:
     int32_t FieldIndexOf(const std::string& upperName) const;

@@ -78,3 +78,38 @@ TEST(GlueCells, CellReportsFillTheRowBufferAndReadBack) {
 
 }  // namespace
 }  // namespace qz
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TableBuilder.h"
+
+namespace qz {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(GlueFilter, OneGlueObjectConvertsTwoTablesWithTheirOwnFieldBindings) {
+    using namespace tablebuilder;
+    const std::string dir = std::filesystem::temp_directory_path() / "quillex-glue-filter";
+    std::filesystem::create_directories(dir);
+    WriteTable(dir + "/a.adt", {{"A", aftInteger}, {"B", aftInteger}}, {{{Cell::Int(1), Cell::Int(2)}}});
+    WriteTable(dir + "/b.adt", {{"B", aftInteger}, {"A", aftInteger}}, {{{Cell::Int(1), Cell::Int(2)}}});
+    TConversionSettings settings;
+    TA glue;
+    glue.FilterText = "A=1";
+    ConvertTable(glue, dir + "/a.adt", dir + "/a.txt", settings);
+    ConvertTable(glue, dir + "/b.adt", dir + "/b.txt", settings);
+    EXPECT_EQ(ReadAll(dir + "/a.txt"), "1\t2\r\n");
+    EXPECT_EQ(ReadAll(dir + "/b.txt"), "");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qz
