@@ -3,12 +3,7 @@
 // of the case, within seconds, and without taking more memory than the files or the request
 // justify (the child's peak resident size is measured). A run that takes too long is killed.
 // The crash cases kept from fuzzing (fuzz/regressions/) are replayed here as well.
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,8 +15,6 @@
 #include "ConvertFixture.h"
 #include "FilterRecord.h"
 #include "FuzzInput.h"
-
-extern char** environ;
 
 namespace qz::test {
 namespace {
@@ -59,75 +52,11 @@ constexpr int kKillAfterSeconds = 120;
 // or a request claims (gigabytes): the program's own needs, with room for the sanitizers.
 constexpr long kRssAllowedKiB = (kSanitized ? 256 : 96) * 1024;
 
-struct MeasuredRun {
-    int exitStatus = -1;  // 128 + signal number when killed by a signal
-    std::string out;
-    std::string err;
-    double seconds = 0;
-    long maxRssKiB = 0;
-};
+using MeasuredRun = RunResult;
 
-// Runs quillex with args in workdir, like RunQuillex, and measures its wall time and peak
-// resident size (wait4's resource usage of the child alone). The kernel counts the memory of
-// the spawning process at the exec into the child's peak, so the figure is at least this test
-// process's own size: an upper bound of quillex's peak, which is what the checks need.
+// Runs quillex with args in workdir, killed when it runs past kKillAfterSeconds.
 MeasuredRun RunMeasured(const std::vector<std::string>& args, const std::string& workdir) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
-    std::vector<std::string> argvText{QUILLEX_BINARY};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, QUILLEX_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    if (rc != 0) throw std::runtime_error("cannot start " QUILLEX_BINARY);
-
-    MeasuredRun run;
-    const auto deadline = start + std::chrono::seconds(kKillAfterSeconds);
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    char buffer[65536];
-    bool killed = false;
-    while (open > 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 && !killed) {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-        if (poll(fds, 2, killed ? -1 : static_cast<int>(std::min<int64_t>(left.count(), 1000))) < 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
-            }
-        }
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.maxRssKiB = usage.ru_maxrss;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    return RunQuillex(args, workdir, kKillAfterSeconds);
 }
 
 // What a run must give: exit status, console text, and the target's bytes ("<none>" when no

@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,12 +22,21 @@ namespace qz::test {
 
 namespace {
 
-void DrainPipes(int outFd, int errFd, std::string& out, std::string& err) {
+// Collects both pipes until they close; kills the child once the deadline has passed.
+void DrainPipes(int outFd, int errFd, pid_t pid, std::chrono::steady_clock::time_point deadline,
+                RunResult& result) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     int open = 2;
+    bool killed = false;
     char buffer[65536];
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 && !killed) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        if (poll(fds, 2, killed ? -1 : static_cast<int>(std::min<int64_t>(left.count(), 1000))) < 0) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -31,7 +45,7 @@ void DrainPipes(int outFd, int errFd, std::string& out, std::string& err) {
                 fds[i].fd = -1;
                 --open;
             } else {
-                (i == 0 ? out : err).append(buffer, static_cast<size_t>(n));
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
             }
         }
     }
@@ -39,7 +53,7 @@ void DrainPipes(int outFd, int errFd, std::string& out, std::string& err) {
 
 }  // namespace
 
-RunResult RunQuillex(const std::vector<std::string>& args, const std::string& workdir) {
+RunResult RunQuillex(const std::vector<std::string>& args, const std::string& workdir, int killAfterSeconds) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -57,6 +71,7 @@ RunResult RunQuillex(const std::vector<std::string>& args, const std::string& wo
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, QUILLEX_BINARY, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -65,9 +80,12 @@ RunResult RunQuillex(const std::vector<std::string>& args, const std::string& wo
     if (rc != 0) throw std::runtime_error("cannot start " QUILLEX_BINARY);
 
     RunResult result;
-    DrainPipes(outPipe[0], errPipe[0], result.out, result.err);
+    DrainPipes(outPipe[0], errPipe[0], pid, start + std::chrono::seconds(killAfterSeconds), result);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.maxRssKiB = usage.ru_maxrss;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -7,13 +7,19 @@
 namespace qz::test {
 
 struct RunResult {
-    int exitStatus = -1;
-    std::string out;  // standard output
-    std::string err;  // standard error
+    int exitStatus = -1;  // 128 + signal number when ended by a signal
+    std::string out;      // standard output
+    std::string err;      // standard error
+    double seconds = 0;   // wall time
+    // Peak resident size (wait4's usage of the child alone). The kernel counts the spawning
+    // process's memory at the exec into the child's peak, so this is an upper bound.
+    long maxRssKiB = 0;
 };
 
 // Runs the built quillex with the given arguments (argv[0] is added), in `workdir` when given.
-RunResult RunQuillex(const std::vector<std::string>& args, const std::string& workdir = {});
+// A run still going after killAfterSeconds is killed.
+RunResult RunQuillex(const std::vector<std::string>& args, const std::string& workdir = {},
+                     int killAfterSeconds = 300);
 // Reads a whole file; returns false when it does not exist.
 bool ReadWholeFile(const std::string& path, std::string& out);
 // A fresh empty folder under the system's temporary folder.
