@@ -81,27 +81,6 @@ namespace {
 constexpr size_t kDesignatorRoom = 16;
 constexpr size_t kDateTimeRoom = 32 + kDesignatorRoom;
 
-// SplitDateTime (platform/DateTime.h) for the texts, inline: the same day and milliseconds, the
-// same refusals.
-bool SplitForText(double x, DayAndTime& out) {
-    if (!std::isfinite(x)) return false;
-    if (x < static_cast<double>(kMinDay - 1) || x > static_cast<double>(kMaxDay + 1)) return false;
-    const int64_t whole = static_cast<int64_t>(x);  // toward zero
-    // y - trunc(y) is exact below 2^52, so this rounds halves away from zero as std::round.
-    const double y = std::fabs(x - static_cast<double>(whole)) * static_cast<double>(kMsPerDay);
-    int64_t ms = static_cast<int64_t>(y);
-    if (y - static_cast<double>(ms) >= 0.5) ++ms;
-    int64_t day = whole;
-    if (ms >= kMsPerDay) {
-        ms = 0;
-        day += x < 0 ? -1 : 1;
-    }
-    if (day < kMinDay || day > kMaxDay) return false;
-    out.day = day;
-    out.ms = static_cast<int32_t>(ms);
-    return true;
-}
-
 // DecodeDay (platform/DateTime.h) for a day of years 1..9999, inline and in 32-bit arithmetic:
 // counted from 1 March of year 0, every such day is positive and below 2^22.
 void CivilFromDay(int64_t day, int& year, int& month, int& dayOfMonth) {
@@ -167,7 +146,7 @@ char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const
 char* WriteDateTime(char* p, double x, bool alwaysTime, const std::string*& designator) {
     designator = nullptr;
     DayAndTime split;
-    if (!SplitForText(x, split)) return nullptr;
+    if (!SplitDateTime(x, split)) return nullptr;
     const LocaleProfile& locale = Profile();
     if (split.day == 0) {
         // 30 December 1899: the time alone (the value 0 is midnight).

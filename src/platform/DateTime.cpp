@@ -35,24 +35,6 @@ void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
 
 }  // namespace
 
-bool SplitDateTime(double x, DayAndTime& out) {
-    if (!std::isfinite(x)) return false;
-    // Far outside the calendar: refuse before converting to an integer.
-    if (x < static_cast<double>(kMinDay - 1) || x > static_cast<double>(kMaxDay + 1)) return false;
-    const double whole = std::trunc(x);
-    int64_t day = static_cast<int64_t>(whole);
-    // Halves of a millisecond go away from zero.
-    int64_t ms = static_cast<int64_t>(std::round(std::fabs(x - whole) * static_cast<double>(kMsPerDay)));
-    if (ms >= kMsPerDay) {
-        ms = 0;
-        day += x < 0 ? -1 : 1;
-    }
-    if (day < kMinDay || day > kMaxDay) return false;
-    out.day = day;
-    out.ms = static_cast<int32_t>(ms);
-    return true;
-}
-
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int DaysInMonth(int year, int month) {

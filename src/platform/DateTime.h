@@ -2,6 +2,7 @@
 // fraction being the time of day. Years 1 to 9999 only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace qz {
@@ -19,7 +20,26 @@ struct DayAndTime {
     int32_t ms = 0;
 };
 // Fails (returns false) for NaN, infinities and values whose day is outside kMinDay..kMaxDay.
-bool SplitDateTime(double x, DayAndTime& out);
+// Inline: every date text of the converter's hot path starts here.
+inline bool SplitDateTime(double x, DayAndTime& out) {
+    if (!std::isfinite(x)) return false;
+    // Far outside the calendar: refuse before converting to an integer.
+    if (x < static_cast<double>(kMinDay - 1) || x > static_cast<double>(kMaxDay + 1)) return false;
+    const int64_t whole = static_cast<int64_t>(x);  // toward zero
+    // y - trunc(y) is exact below 2^52, so this rounds halves away from zero as std::round.
+    const double y = std::fabs(x - static_cast<double>(whole)) * static_cast<double>(kMsPerDay);
+    int64_t ms = static_cast<int64_t>(y);
+    if (y - static_cast<double>(ms) >= 0.5) ++ms;
+    int64_t day = whole;
+    if (ms >= kMsPerDay) {
+        ms = 0;
+        day += x < 0 ? -1 : 1;
+    }
+    if (day < kMinDay || day > kMaxDay) return false;
+    out.day = day;
+    out.ms = static_cast<int32_t>(ms);
+    return true;
+}
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
