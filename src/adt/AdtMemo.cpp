@@ -28,9 +28,10 @@ std::string FindMemoFile(const std::string& tableFileName) {
     return {};
 }
 
-void AdtMemoFile::Reset(std::string tableFileName) {
+void AdtMemoFile::Reset(std::string tableFileName, std::optional<std::string> decided) {
     Close();
     tableFileName_ = std::move(tableFileName);
+    decided_ = std::move(decided);
 }
 
 void AdtMemoFile::Close() {
@@ -44,7 +45,7 @@ void AdtMemoFile::Close() {
 
 void AdtMemoFile::Open() {
     lookedUp_ = true;
-    const std::string name = FindMemoFile(tableFileName_);
+    const std::string name = decided_ ? *decided_ : FindMemoFile(tableFileName_);
     if (name.empty()) return;
     std::unique_ptr<TFileStream> stream = TFileStream::OpenRead(name);
     uint8_t header[kMemoHeaderSize] = {};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ std::string FindMemoFile(const std::string& tableFileName);
 // window: memos of consecutive records usually lie one after another in the file.
 class AdtMemoFile {
 public:
-    // Forgets the open file; the next read looks for the memo file of tableFileName.
-    void Reset(std::string tableFileName);
+    // Forgets the open file; the next read looks for the memo file of tableFileName, or opens
+    // `decided` when the caller has already chosen the memo file (empty: there is none).
+    void Reset(std::string tableFileName, std::optional<std::string> decided = std::nullopt);
     // Closes the file and frees the window.
     void Close();
 
@@ -47,6 +49,7 @@ private:
     bool Locate(uint32_t block, int64_t length, int64_t& pos, int64_t& count) const;
 
     std::string tableFileName_;
+    std::optional<std::string> decided_;
     bool lookedUp_ = false;
     std::unique_ptr<TFileStream> stream_;
     int64_t size_ = 0;

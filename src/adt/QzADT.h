@@ -23,6 +23,8 @@
 // Records are read only while they lie wholly in the file. ReadRecord and LoadRecord deliver
 // nothing for a record that does not (ReadRecord returns false, LoadRecord NotInFile): the
 // caller ends its record loop at the first such record, which RecordInFile(n) tells beforehand.
+// A file that shrinks while it is read ends where a read first comes back short: that record
+// and every later one count as not in the file, exactly as for a table cut before the load.
 //
 // Records are read through a read-ahead window with positional reads: sequential reading costs
 // one system call per window, not per record, and the table stream's position is not used.
@@ -31,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,9 @@ public:
     ~TADT() override;
 
     std::string Password;
+    // The memo file chosen by the caller before loading (empty: the table has none); when unset,
+    // the memo file is looked for beside FileName at the first memo read.
+    std::optional<std::string> MemoFileName;
     TQziOnPasswordEvent OnPassword;
     // Shared by all readers; asked when a reader's OnPassword is unassigned. Unassigned by default.
     static TQziOnPasswordEvent DefaultPasswordHandler;
@@ -150,7 +156,8 @@ public:
     uint16_t FieldType(int32_t column) const;
     // True when record n lies wholly in the table file (n may be beyond RecordCount).
     bool RecordInFile(int64_t n) const { return n >= 0 && n < recordsInFile_; }
-    // Records that lie wholly in the file, counted from 0.
+    // Records that lie wholly in the file, counted from 0 (fewer once the file was found to
+    // have shrunk since it was loaded).
     int64_t RecordsInFile() const { return recordsInFile_; }
     bool IsDeleted(int64_t n) const { return deleted_.Contains(n); }
     // The deleted records found at load, ascending.
@@ -182,7 +189,8 @@ private:
     void ReadHeaderAndDescriptors(TStream& stream);
     void BuildDeletedSet(TStream& stream);
     void ReadAllRecords();
-    // The bytes of record n (wholly in the file) from the read-ahead window.
+    // The bytes of record n from the read-ahead window: all RecordLength of them, or fewer when
+    // the file has shrunk since it was loaded.
     std::span<const std::byte> RecordBytes(int64_t n);
 
     TStream* tableStream_ = nullptr;  // borrowed

@@ -13,11 +13,13 @@
 #include "app/Progress.h"
 #include "app/RawFields.h"
 #include "app/StandardTarget.h"
+#include "app/TargetCheck.h"
 #include "app/TextLine.h"
 #include "expr/QziValues.h"
 #include "platform/Console.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
+#include "platform/StandardIo.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
@@ -82,16 +84,6 @@ void DecodeMemoFieldsUntilLookedUp(TADT& reader, TSpreadSheetRow& row, const std
         if (reader.MemoFile().LookedUp()) return;
         TQziCell& cell = *row.Cells[static_cast<size_t>(index)];
         if (!pendingMarks || cell.FormatIndex == kCellPendingDecode) DecodeCell(reader, index, cell);
-    }
-}
-
-// Refuses a target that is the source table or its memo file (hard links included), before
-// the target is created or emptied.
-void CheckTargetIsNotSource(const std::string& source, const std::string& target) {
-    if (!FileExists(target)) return;
-    const std::string memo = FindMemoFile(source);
-    if (SameFile(source, target) || (!memo.empty() && SameFile(memo, target))) {
-        throw Exception(msg::kTargetIsSource);
     }
 }
 
@@ -233,6 +225,8 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         WriteConsoleLine(msg::kSourceNotFound);
         return;
     }
+    // The memo file is chosen now, before the target exists, and the reader keeps to it.
+    const std::string memo = ChooseMemoFile(source);
     // Freed in reverse order of declaration: target, source, reader, row buffer.
     auto rowBuffer = std::make_unique<TSpreadSheetRow>();
     auto reader = std::make_unique<TADT>();
@@ -250,18 +244,21 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     std::unique_ptr<TFileStream> sourceStream = TFileStream::OpenRead(source);
     const bool toStandardOutput = target == kStandardOutputTarget;
     if (toStandardOutput) {
-        CheckStandardOutputIsNotSource(source);
+        CheckStandardOutputTarget(source, memo);
     } else {
-        CheckTargetIsNotSource(source, target);
+        CheckTargetIsNotSource(source, memo, target);
     }
     std::unique_ptr<TFileStream> targetStream =
         toStandardOutput ? OpenStandardOutput() : TFileStream::Create(target);
+    // A pipe or FIFO whose reader goes away ends the run as it does for standard output.
+    if (!toStandardOutput && KindOfPath(target) == PathKind::Other) EndOnBrokenPipe();
     TOutputBuffer output(*targetStream);
 
     try {
         sourceStream->SetPosition(0);
         reader->LoadOnDemand = true;
         reader->FileName = source;
+        reader->MemoFileName = memo;
         reader->LoadRowStatutes = TQziRowStatuses{rsNormal};
         reader->LoadFromStream(*sourceStream);
 
@@ -317,15 +314,17 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         int64_t read = 0, delivered = 0, written = 0;
         for (int64_t r = 0; r < records; ++r) {
             if (!reader->RecordInFile(r)) break;
-            ++read;
             progress.RecordRead(r);
-            if (reader->LoadRecord(r) != TAdtRecordState::Delivered) continue;
+            const TAdtRecordState state = reader->LoadRecord(r);
+            if (state == TAdtRecordState::NotInFile) break;  // the file shrank while it was read
+            ++read;
+            if (state != TAdtRecordState::Delivered) continue;
             ++delivered;
             // Without a filter nothing reads the row but the line below, which decodes each
             // written field: the cells need no pending marks then.
             if (filtered) MarkRowPending(*rowBuffer, fields);
             if (!memoFields.empty()) DecodeMemoFieldsUntilLookedUp(*reader, *rowBuffer, memoFields, filtered);
-            if (filtered && !glue.FilterHolds(glue.FilterText)) continue;
+            if (filtered && !glue.FilterHoldsForRecord()) continue;
 
             // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
             auto readyCell = [&](const FieldColumn& c) -> const TQziCell& {

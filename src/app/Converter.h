@@ -19,7 +19,6 @@ class TCustomSpreadSheetFile;
 
 namespace msg {
 inline constexpr const char* kSourceNotFound = "Advantage file not found.";
-inline constexpr const char* kTargetIsSource = "The target file is the source table or its memo file.";
 }  // namespace msg
 
 // The glue between the table reader, the text writer and the filter: it carries the reader and
@@ -44,6 +43,9 @@ public:
 
     // Whether the filter holds for the current record (its value converted to a Boolean).
     bool FilterHolds(const std::string& text);
+    // Whether FilterText holds for the current record: parsed at the first call after
+    // ResetFilter, then only evaluated, whatever the text's length.
+    bool FilterHoldsForRecord();
     // The value of the filter for the current record. The expression is parsed at the first
     // call and its tree reused for the following records.
     Variant EvaluateFilter(const std::string& text);
@@ -56,6 +58,8 @@ public:
     void ResetFilter() { filter_.reset(); }
 
 private:
+    // A new compiled filter of text, its names bound through HandleEvaluate.
+    void CompileFilter(const std::string& text);
     int32_t FieldIndexOf(const std::string& upperName) const;
     std::unique_ptr<TQziParser> filter_;
 };

@@ -54,15 +54,24 @@ void NextListItem(char separator, std::string& list, std::string& item) {
 
 bool TA::FilterHolds(const std::string& text) { return ToBoolean(EvaluateFilter(text)); }
 
+bool TA::FilterHoldsForRecord() {
+    if (!filter_) CompileFilter(FilterText);
+    Variant value;
+    filter_->EvaluateCompiled(value);
+    return ToBoolean(value);
+}
+
+void TA::CompileFilter(const std::string& text) {
+    filter_ = std::make_unique<TQziParser>();
+    filter_->OnEvaluate = [this](TQziParser& sender, std::string_view eval, const TArgumentSlots& args, int argCount,
+                                 bool isChild, Variant& value, bool& done) {
+        HandleEvaluate(sender, eval, args, argCount, isChild, value, done);
+    };
+    filter_->SetText(text);
+}
+
 Variant TA::EvaluateFilter(const std::string& text) {
-    if (!filter_ || filter_->Text() != text) {
-        filter_ = std::make_unique<TQziParser>();
-        filter_->OnEvaluate = [this](TQziParser& sender, std::string_view eval, const TArgumentSlots& args,
-                                     int argCount, bool isChild, Variant& value, bool& done) {
-            HandleEvaluate(sender, eval, args, argCount, isChild, value, done);
-        };
-        filter_->SetText(text);
-    }
+    if (!filter_ || filter_->Text() != text) CompileFilter(text);
     Variant value;
     filter_->EvaluateCompiled(value);
     return value;

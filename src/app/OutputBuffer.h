@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Streams.h"
 
@@ -11,13 +12,17 @@ class TOutputBuffer {
 public:
     static constexpr size_t kBlockSize = 1 << 20;
 
-    explicit TOutputBuffer(TStream& target) : target_(target) { buffer_.reserve(kBlockSize + 4096); }
+    explicit TOutputBuffer(TStream& target) : target_(target) {
+        buffer_.reserve(kBlockSize + 4096);
+        lineEnds_.reserve(4096);
+    }
 
     // The text being collected: lines are appended to it directly.
     std::string& Buffer() { return buffer_; }
     // Called after each complete line: writes a block once enough text has gathered.
     void LineDone() {
         committed_ = buffer_.size();
+        lineEnds_.push_back(committed_);
         if (committed_ >= kBlockSize) Flush();
     }
     // Writes everything collected; a failed or short write raises EWriteError.
@@ -37,22 +42,49 @@ public:
 
 private:
     // The committed text leaves the buffer whether the write succeeds or not, so that a failed
-    // write is never attempted twice.
+    // write is never attempted twice. A write that fails part way (a full disk, a file-size
+    // limit) leaves the target cut back to the end of the last line that reached it whole, where
+    // the target can be cut (a regular file the program created).
     void WriteCommitted() {
         if (committed_ == 0) return;
         const size_t count = committed_;
         committed_ = 0;
         struct Drop {
             std::string& buffer;
+            std::vector<size_t>& lineEnds;
             size_t count;
-            ~Drop() { buffer.erase(0, count); }
-        } drop{buffer_, count};
-        target_.Write(buffer_.data(), static_cast<int64_t>(count));
+            ~Drop() {
+                buffer.erase(0, count);
+                lineEnds.clear();
+            }
+        } drop{buffer_, lineEnds_, count};
+        const int64_t start = target_.Position();
+        try {
+            target_.Write(buffer_.data(), static_cast<int64_t>(count));
+        } catch (...) {
+            CutBackToWholeLine(start);
+            throw;
+        }
+    }
+
+    void CutBackToWholeLine(int64_t start) noexcept {
+        try {
+            const int64_t arrived = target_.Position() - start;
+            size_t whole = 0;
+            for (size_t end : lineEnds_) {
+                if (static_cast<int64_t>(end) > arrived) break;
+                whole = end;
+            }
+            target_.CutBack(start + static_cast<int64_t>(whole));
+        } catch (...) {
+        }
     }
 
     TStream& target_;
     size_t committed_ = 0;
     std::string buffer_;
+    // Where each complete line of the buffer ends (offsets into it), ascending.
+    std::vector<size_t> lineEnds_;
 };
 
 }  // namespace qz

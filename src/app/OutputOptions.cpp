@@ -33,6 +33,10 @@ std::string UnknownBinaryFormat(std::string_view value) {
     return "Unknown binary format \"" + std::string(value) + "\".";
 }
 
+std::string FilterFileTooLarge(const std::string& path) {
+    return "The filter file \"" + path + "\" is larger than " + std::to_string(kFilterFileLimit >> 20) + " MiB.";
+}
+
 }  // namespace msg
 
 int ParseCodePage(std::string_view value) {
@@ -100,6 +104,7 @@ std::string ReadFilterFile(const std::string& path) {
     for (;;) {
         const int64_t n = stream->Read(block, sizeof block);
         if (n <= 0) break;
+        if (static_cast<int64_t>(text.size()) + n > kFilterFileLimit) throw Exception(msg::FilterFileTooLarge(path));
         text.append(block, static_cast<size_t>(n));
     }
     if (!text.empty() && text.back() == '\n') {

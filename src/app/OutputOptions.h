@@ -43,7 +43,12 @@ std::string UnknownCodePage(std::string_view value);
 std::string UnknownDateFormat(std::string_view value);
 // Unknown binary format "V".
 std::string UnknownBinaryFormat(std::string_view value);
+// The filter file "NAME" is larger than 64 MiB.
+std::string FilterFileTooLarge(const std::string& path);
 }  // namespace msg
+
+// The largest filter file read (long lists of values that scripts write stay far below it).
+inline constexpr int64_t kFilterFileLimit = int64_t{64} << 20;
 
 // The value of /codepage=: decimal digits naming a code page the program has. Anything else
 // throws Exception "Unknown code page V." with V as written.
@@ -62,7 +67,9 @@ TBinaryFormat ParseBinaryFormat(std::string_view value);
 bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
 
 // The filter held in a file: its bytes, without one final LF or CR LF. A file that cannot be
-// opened or read throws the platform's stream error.
+// opened or read throws the platform's stream error; one that holds more than kFilterFileLimit
+// bytes (a device or FIFO that gives more, too) throws "The filter file "NAME" is larger than
+// 64 MiB.", having read no more than the limit and a block.
 std::string ReadFilterFile(const std::string& path);
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 #include "app/Converter.h"
 #include "app/Options.h"
 #include "app/StandardTarget.h"
+#include "app/TargetCheck.h"
 
 namespace qz {
 
@@ -14,8 +15,9 @@ int QuillexMain() {
         return 0;
     }
     // With the target "-" the text goes to standard output: every message, an option's error
-    // included, goes to standard error.
+    // included, goes to standard error. So it does when standard output is the table itself.
     if (ParameterAt(2) == kStandardOutputTarget) PrepareStandardOutputTarget();
+    KeepMessagesOffTheSource(ParameterAt(1));
     TConversionSettings settings;
     for (int i = 1; i <= count; ++i) ApplyOption(ParameterAt(i), settings);
     CompleteSettings(settings);

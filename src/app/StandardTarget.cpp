@@ -1,7 +1,5 @@
 #include "app/StandardTarget.h"
 
-#include "adt/AdtMemo.h"
-#include "app/Converter.h"
 #include "platform/Console.h"
 #include "platform/Errors.h"
 #include "platform/StandardIo.h"
@@ -10,16 +8,11 @@
 namespace qz {
 
 void CheckSourceIsReadableByPosition(const std::string& source) {
-    if (source == kStandardOutputTarget || KindOfPath(source) == PathKind::Other) {
-        throw Exception(msg::kSourceNotRegular);
-    }
-}
-
-void CheckStandardOutputIsNotSource(const std::string& source) {
-    const std::string memo = FindMemoFile(source);
-    if (StandardOutputIsFile(source) || (!memo.empty() && StandardOutputIsFile(memo))) {
-        throw Exception(msg::kTargetIsSource);
-    }
+    if (source == kStandardOutputTarget) throw Exception(msg::kSourceNotRegular);
+    std::string reason;
+    if (KindOfPath(source, reason) != PathKind::Other) return;
+    if (!reason.empty()) throw EFOpenError(msg::CannotOpenFile(source, reason));
+    throw Exception(msg::kSourceNotRegular);
 }
 
 std::unique_ptr<TFileStream> OpenStandardOutput() {

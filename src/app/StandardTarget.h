@@ -18,11 +18,10 @@ inline constexpr const char* kSourceNotRegular = "The source table must be a reg
 
 // Refuses, with "The source table must be a regular file.", a source "-" and a source that
 // exists but is neither a regular file nor a folder (a pipe, a device: the table is read by
-// position). A missing source and a folder pass: they are "not found" afterwards.
+// position). A missing source and a folder pass: they are "not found" afterwards. A path that
+// cannot be examined (too long, a folder on the way not searchable, a loop of links) is no
+// missing file: it ends the run with the system's reason, "Cannot open file "NAME". REASON".
 void CheckSourceIsReadableByPosition(const std::string& source);
-// Refuses standard output when it is the source table or its memo file (a shell's ">>" onto
-// them, say), with the message of any such target, before anything is written.
-void CheckStandardOutputIsNotSource(const std::string& source);
 // Standard output as the target stream (not closed by the stream).
 std::unique_ptr<TFileStream> OpenStandardOutput();
 

@@ -52,6 +52,7 @@ inline constexpr const char* kInvalidDateEncode = "Invalid argument to date enco
 inline constexpr const char* kInvalidClassTypecast = "Invalid class typecast";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 inline constexpr const char* kStreamRead = "Stream read error";
+inline constexpr const char* kTargetInUse = "The target file is in use by another conversion.";
 
 // 'TEXT' is not a valid integer value
 std::string NotValidInteger(const std::string& text);

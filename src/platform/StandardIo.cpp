@@ -1,13 +1,19 @@
 #include "platform/StandardIo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
 namespace qz {
+
+namespace {
+bool g_standardOutputWasClosed = false;
+}  // namespace
 
 PathKind KindOfPath(const std::string& path) {
     struct stat st {};
@@ -16,6 +22,34 @@ PathKind KindOfPath(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return PathKind::Folder;
     return PathKind::Other;
 }
+
+PathKind KindOfPath(const std::string& path, std::string& reason) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return PathKind::Missing;
+        reason = std::strerror(errno);
+        return PathKind::Other;
+    }
+    if (S_ISREG(st.st_mode)) return PathKind::RegularFile;
+    if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+    return PathKind::Other;
+}
+
+void PrepareStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) g_standardOutputWasClosed = true;
+        // open gives the lowest free number: fd itself, the lower ones being open by now.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool StandardOutputWasClosed() { return g_standardOutputWasClosed; }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -15,6 +15,19 @@ enum class PathKind {
 };
 // The kind of what the path names, links followed.
 PathKind KindOfPath(const std::string& path);
+// Like KindOfPath, but tells a path that cannot be examined (too long, not searchable, a loop
+// of links) from one where nothing is: Missing only when nothing is there (ENOENT, ENOTDIR);
+// otherwise the system's reason goes to `reason` and the kind is Other.
+PathKind KindOfPath(const std::string& path, std::string& reason);
+
+// Run once at the start of the process. Standard input, output and error that the parent left
+// closed are opened on /dev/null, so that no file the program opens takes their numbers (a
+// message meant for standard error must never land in a table or a target); whether standard
+// output was closed is remembered. A file-size limit makes a write fail ("File too large")
+// rather than end the process by a signal.
+void PrepareStandardStreams();
+// True when the parent left standard output closed (PrepareStandardStreams).
+bool StandardOutputWasClosed();
 
 // True when standard error is a terminal.
 bool StandardErrorIsTerminal();

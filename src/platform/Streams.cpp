@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,10 +89,22 @@ std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& path) {
 std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw EFCreateError(msg::CannotCreateFile(path, Reason(errno)));
-    return std::make_unique<TFileStream>(Key(), fd, path, true);
+    auto stream = std::make_unique<TFileStream>(Key(), fd, path, true);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return stream;  // a pipe, a device
+    // Locked before it is emptied, so that a second conversion into the same file finds the
+    // first one's lock and leaves the file alone. A file system without locks does not stop us.
+    int locked = -1;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) throw EFCreateError(msg::kTargetInUse);
+    if (::ftruncate(fd, 0) != 0) throw EFCreateError(msg::CannotCreateFile(path, Reason(errno)));
+    stream->cuttable_ = true;
+    return stream;
 }
 
 std::unique_ptr<TFileStream> TFileStream::FromDescriptor(int fd, const std::string& name) {
@@ -168,7 +181,21 @@ int64_t TFileStream::ReadAt(int64_t position, void* buffer, int64_t count) {
     return done;
 }
 
+bool TFileStream::CutBack(int64_t size) {
+    if (!cuttable_ || size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+    Seek(size, SeekOrigin::Begin);
+    return true;
+}
+
 // ---- TMemoryStream ----
+
+bool TMemoryStream::CutBack(int64_t size) {
+    if (size < 0 || size > Size()) return false;
+    bytes_.resize(static_cast<size_t>(size));
+    position_ = size;
+    return true;
+}
+
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     const int64_t size = Size();
@@ -222,6 +249,21 @@ bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string FollowLinks(const std::string& path) {
+    std::string at = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string to(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 256, '\0');
+        const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
+        if (n <= 0) break;
+        to.resize(static_cast<size_t>(n));
+        // A relative link is read from the folder that holds the link.
+        at = to.front() == '/' ? to : ExtractFilePath(at) + to;
+    }
+    return at;
 }
 
 std::string ExtractFileName(std::string_view path) {

@@ -28,6 +28,9 @@ public:
     void ReadExact(void* buffer, int64_t count);
     // Reads up to count bytes at an absolute position without moving the stream.
     virtual int64_t ReadAt(int64_t position, void* buffer, int64_t count);
+    // Cuts the stream back to size bytes and moves its position there, when the stream is one
+    // that can be cut (a regular file the program created); returns whether it was cut.
+    virtual bool CutBack(int64_t) { return false; }
 };
 
 class TFileStream final : public TStream {
@@ -35,7 +38,11 @@ public:
     // Opens for reading, sharing with other readers and writers.
     // Throws EFOpenError "Cannot open file "NAME". REASON".
     static std::unique_ptr<TFileStream> OpenRead(const std::string& path);
-    // Creates or empties a file for reading and writing.
+    // Creates or empties a file for writing only: the program never reads what it writes, and a
+    // pipe's reader that goes away is seen as a broken pipe. A regular file is locked (an
+    // exclusive advisory lock, held while the stream lives) before it is emptied; a file that
+    // another stream holds locked is left untouched and raises EFCreateError with
+    // "The target file is in use by another conversion.".
     // Throws EFCreateError "Cannot create file "NAME". REASON".
     static std::unique_ptr<TFileStream> Create(const std::string& path);
     // Wraps an already open descriptor (standard output, say); not closed by the stream.
@@ -47,6 +54,8 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Size() override;
     int64_t ReadAt(int64_t position, void* buffer, int64_t count) override;
+    // Only a regular file made by Create can be cut back.
+    bool CutBack(int64_t size) override;
 
     const std::string& FileName() const { return name_; }
     int Descriptor() const { return fd_; }
@@ -64,6 +73,7 @@ private:
     int fd_;
     std::string name_;
     bool owned_;
+    bool cuttable_ = false;
     int64_t position_ = 0;
 };
 
@@ -76,6 +86,7 @@ public:
     void Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+    bool CutBack(int64_t size) override;
     const std::vector<unsigned char>& Bytes() const { return bytes_; }
 
 private:
@@ -88,6 +99,10 @@ bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // True when both paths name the same file (device and inode).
 bool SameFile(const std::string& a, const std::string& b);
+// Where a chain of symbolic links starting at path ends: the path itself when it is no link,
+// the path a dangling link points to when the chain ends at nothing (at most 40 links are
+// followed, as the system does).
+std::string FollowLinks(const std::string& path);
 // '/', '\' and ':' all end a folder name.
 std::string ExtractFileName(std::string_view path);
 std::string ExtractFilePath(std::string_view path);  // folder part with its final separator

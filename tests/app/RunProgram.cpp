@@ -51,9 +51,9 @@ void DrainPipes(int outFd, int errFd, pid_t pid, std::chrono::steady_clock::time
     }
 }
 
-}  // namespace
-
-RunResult RunQuillex(const std::vector<std::string>& args, const std::string& workdir, int killAfterSeconds) {
+// Runs program with argv (argv[0] included) and the environment of this process plus `extra`.
+RunResult RunProgram(const std::string& program, std::vector<std::string> argvText, const std::string& workdir,
+                     int killAfterSeconds, const std::vector<std::string>& extra = {}) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -64,20 +64,22 @@ RunResult RunQuillex(const std::vector<std::string>& args, const std::string& wo
     posix_spawn_file_actions_addclose(&actions, errPipe[0]);
     if (!workdir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
 
-    std::vector<std::string> argvText;
-    argvText.emplace_back(QUILLEX_BINARY);
-    argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envText(extra);
+    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
+    std::vector<char*> env;
+    for (auto& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, QUILLEX_BINARY, &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
-    if (rc != 0) throw std::runtime_error("cannot start " QUILLEX_BINARY);
+    if (rc != 0) throw std::runtime_error("cannot start " + program);
 
     RunResult result;
     DrainPipes(outPipe[0], errPipe[0], pid, start + std::chrono::seconds(killAfterSeconds), result);
@@ -86,8 +88,23 @@ RunResult RunQuillex(const std::vector<std::string>& args, const std::string& wo
     wait4(pid, &status, 0, &usage);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.maxRssKiB = usage.ru_maxrss;
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+}  // namespace
+
+RunResult RunQuillex(const std::vector<std::string>& args, const std::string& workdir, int killAfterSeconds) {
+    std::vector<std::string> argv{QUILLEX_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(QUILLEX_BINARY, std::move(argv), workdir, killAfterSeconds);
+}
+
+RunResult RunShell(const std::string& command, const std::string& workdir, int killAfterSeconds) {
+    return RunProgram("/bin/bash", {"bash", "-c", command}, workdir, killAfterSeconds,
+                      {std::string("Q=") + QUILLEX_BINARY});
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

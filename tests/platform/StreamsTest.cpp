@@ -71,12 +71,19 @@ TEST_F(FileStreamTest, CreateWriteSeekRead) {
         EXPECT_EQ(out->Size(), 11);
         EXPECT_EQ(out->Seek(-5, SeekOrigin::End), 6);
         out->Write("WORLD", 5);
+        // A created file is open for writing only: the program never reads its target.
         out->SetPosition(0);
         char buf[5];
-        out->ReadExact(buf, 5);
-        EXPECT_EQ(std::string(buf, 5), "hello");
+        EXPECT_THROW(out->ReadExact(buf, 5), EReadError);
+        EXPECT_TRUE(out->CutBack(8));
+        EXPECT_EQ(out->Position(), 8);
+        out->Write("LD", 2);
     }
-    EXPECT_EQ(ReadFile("data.bin"), "hello WORLD");
+    EXPECT_EQ(ReadFile("data.bin"), "hello WOLD");
+    {
+        auto out = TFileStream::Create(Path("data.bin"));
+        out->Write("hello WORLD", 11);
+    }
 
     auto in = TFileStream::OpenRead(Path("data.bin"));
     EXPECT_EQ(in->Size(), 11);

@@ -1,0 +1,298 @@
+// The conversion under a hostile environment, end to end: pipes and FIFOs whose reader goes
+// away, a table that shrinks while it is read, targets that would become the memo file,
+// standard output pointed into the table, a FIFO as memo file, long and endless filter files,
+// a full disk or a file-size limit, two runs into one target, and closed standard streams.
+// Every run is bounded in time: a hang fails the test instead of stalling the suite.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ConvertFixture.h"
+
+namespace qz::test {
+namespace {
+
+using tablebuilder::Cell;
+using tablebuilder::TableWriter;
+
+// A run that has not ended after this long counts as a hang.
+constexpr int kHangSeconds = 60;
+
+const char* const kTargetIsSource = "The target file is the source table or its memo file.\n";
+
+class Reliability : public ConvertFixture {
+protected:
+    // A table of `records` numbered lines of some 60 bytes each, as t.adt (or name.adt).
+    std::string Lines(int records, const std::string& name = "t") {
+        TableWriter w(Path(name + ".adt"), {{"N", aftInteger}, {"S", aftString, 50}});
+        for (int i = 0; i < records; ++i) w.Add({Cell::Int(i), Cell::Text("line " + std::to_string(i * 31))});
+        w.Finish();
+        return Path(name + ".adt");
+    }
+    // A small table with a memo field.
+    std::string WithMemo(const std::string& name = "t") {
+        return Table({{"N", aftInteger}, {"M", aftMemo}},
+                     {{{Cell::Int(1), Cell::Memo("first memo")}}, {{Cell::Int(2), Cell::Memo("second memo")}}}, {},
+                     name);
+    }
+    std::string Read(const std::string& path) {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+        return bytes;
+    }
+    RunResult Shell(const std::string& command) { return RunShell(command, dir_, kHangSeconds); }
+};
+
+// ---- Pipes and FIFOs as target ----
+
+TEST_F(Reliability, PipeTargetWhoseReaderGoesAwayEndsTheRun) {
+    Lines(40000);  // far more than a pipe holds
+    struct Case {
+        const char* name;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"/dev/stdout into head", R"("$Q" t.adt /dev/stdout /h | head -1 > first.txt; echo "${PIPESTATUS[0]}" > rc)"},
+        {"process substitution", R"("$Q" t.adt >(head -c 100 > /dev/null); echo $? > rc)"},
+        {"named FIFO", R"(mkfifo f; head -c 100 f > /dev/null & "$Q" t.adt f; echo $? > rc; wait)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Path("f"));
+        const RunResult r = Shell(c.command);
+        ASSERT_EQ(r.exitStatus, 0) << "the run hung or failed: " << r.err;
+        // Ended by the broken pipe, as a run into "-" is.
+        EXPECT_EQ(Read(Path("rc")), std::to_string(128 + SIGPIPE) + "\n");
+    }
+    EXPECT_EQ(Read(Path("first.txt")), "N\tS\r\n");
+}
+
+// ---- A table that shrinks while it is read ----
+
+TEST_F(Reliability, TableCutWhileItIsReadEndsAsATableCutBefore) {
+    const int records = 200000;
+    const std::string table = Lines(records);
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(table));
+    // Cut well past what the reader can have read ahead while its first output block waits in
+    // the FIFO, in the middle of a record.
+    const int64_t cut = size * 3 / 4 + 7;
+    ASSERT_EQ(mkfifo(Path("out.fifo").c_str(), 0600), 0);
+
+    RunResult run;
+    std::thread converter([&] { run = RunQuillex({table, Path("out.fifo")}, dir_, kHangSeconds); });
+    std::string output;
+    {
+        std::ifstream in(Path("out.fifo"), std::ios::binary);  // waits for the converter
+        char c = 0;
+        ASSERT_TRUE(in.get(c));  // the first block is being written: the converter waits on us
+        output.push_back(c);
+        ASSERT_EQ(truncate(table.c_str(), cut), 0);
+        output.append(std::istreambuf_iterator<char>(in), {});
+    }
+    converter.join();
+    EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+
+    // The same table cut before the run.
+    std::filesystem::copy_file(table, Path("cut.adt"));
+    ASSERT_EQ(truncate(Path("cut.adt").c_str(), cut), 0);
+    const std::string expected = Convert(Path("cut.adt"));
+    EXPECT_EQ(output.size(), expected.size());
+    EXPECT_TRUE(output == expected) << "the output differs from the table cut before the run";
+    // No invented record: the last line is the last record that lay wholly in the file.
+    EXPECT_EQ(output.find("0\t\r\n"), std::string::npos);
+}
+
+// ---- Targets that would become the memo file ----
+
+TEST_F(Reliability, TargetThatWouldBeFoundAsTheMemoFileIsRefused) {
+    WithMemo("T");
+    const std::string table = Path("T.ADT");
+    std::filesystem::rename(Path("T.adt"), table);
+    std::filesystem::rename(Path("T.adm"), Path("t.adm"));
+    const std::string memo = Read(Path("t.adm"));
+    const std::string expected = Convert(table);
+    ASSERT_EQ(expected, "1\tfirst memo\r\n2\tsecond memo\r\n");
+
+    ASSERT_EQ(symlink("T.Adm", Path("dangling.txt").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "/t.adm").c_str(), Path("memo-link.txt").c_str()), 0);
+    std::filesystem::create_directory(Path("sub"));
+    ASSERT_EQ(symlink("../T.ADM", Path("sub/up.txt").c_str()), 0);
+    for (const std::string target : {"T.ADM", "t.ADM", "dangling.txt", "memo-link.txt", "sub/up.txt"}) {
+        SCOPED_TRACE(target);
+        const RunResult r = RunQuillex({"T.ADT", target, "/h"}, dir_, kHangSeconds);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, kTargetIsSource);
+        EXPECT_FALSE(std::filesystem::exists(Path("T.ADM")));
+        EXPECT_FALSE(std::filesystem::exists(Path("T.Adm")));
+        EXPECT_EQ(Read(Path("t.adm")), memo);
+    }
+    // The memos are still found afterwards, and a memo-like name elsewhere is an ordinary target.
+    EXPECT_EQ(Convert(table), expected);
+    const RunResult elsewhere = RunQuillex({"T.ADT", "sub/T.ADM"}, dir_, kHangSeconds);
+    EXPECT_EQ(elsewhere.exitStatus, 0) << elsewhere.out;
+    EXPECT_EQ(Read(Path("sub/T.ADM")), expected);
+}
+
+// ---- Standard output pointed into the table ----
+
+TEST_F(Reliability, MessageNeverGoesIntoTheTableOnStandardOutput) {
+    WithMemo();
+    const std::string table = Read(Path("t.adt"));
+    const std::string memo = Read(Path("t.adm"));
+    for (const std::string command : {R"("$Q" t.adt /dev/stdout >> t.adt)", R"("$Q" t.adt /dev/stdout >> t.adm)",
+                                      R"("$Q" t.adt - >> t.adt)", R"("$Q" t.adt out.txt "/delimiter=\x" >> t.adm)"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = Shell(command);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_NE(r.err, "");
+        EXPECT_EQ(Read(Path("t.adt")), table);
+        EXPECT_EQ(Read(Path("t.adm")), memo);
+    }
+    EXPECT_EQ(Shell(R"("$Q" t.adt /dev/stdout >> t.adt)").err, kTargetIsSource);
+    // A conversion into another target goes on as usual; nothing of it reaches the memo file.
+    const RunResult other = Shell(R"("$Q" t.adt out.txt >> t.adm)");
+    EXPECT_EQ(other.exitStatus, 0);
+    EXPECT_EQ(Read(Path("out.txt")), "1\tfirst memo\r\n2\tsecond memo\r\n");
+    EXPECT_EQ(Read(Path("t.adm")), memo);
+}
+
+// ---- Memo files that are no regular file ----
+
+TEST_F(Reliability, MemoFileThatIsNoRegularFileEndsTheRunBeforeTheTarget) {
+    WithMemo();
+    std::filesystem::remove(Path("t.adm"));
+    ASSERT_EQ(mkfifo(Path("t.adm").c_str(), 0600), 0);
+    RunResult r = RunQuillex({"t.adt", "out.txt"}, dir_, kHangSeconds);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "The memo file must be a regular file.\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+
+    std::filesystem::remove(Path("t.adm"));
+    ASSERT_EQ(symlink("/dev/zero", Path("t.adm").c_str()), 0);
+    r = RunQuillex({"t.adt", "out.txt"}, dir_, kHangSeconds);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "The memo file must be a regular file.\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+
+    // A folder of that name is no memo file: the memos are empty, as without one.
+    std::filesystem::remove(Path("t.adm"));
+    std::filesystem::create_directory(Path("t.adm"));
+    EXPECT_EQ(Convert(Path("t.adt")), "1\t\r\n2\t\r\n");
+}
+
+// ---- Filter files ----
+
+TEST_F(Reliability, LongFilterTextCostsNothingPerRecord) {
+    Lines(50000);
+    // The same filter, plain and after 4 MiB of blanks; the record loop must not look at the
+    // text again: the padded run may cost its parse, not 50,000 times the text.
+    std::ofstream(Path("plain.flt")) << "N>49990";
+    std::ofstream(Path("padded.flt")) << std::string(4 << 20, ' ') << "N>49990";
+    const RunResult plain = RunQuillex({"t.adt", "plain.txt", "/filterfile=plain.flt"}, dir_, kHangSeconds);
+    const RunResult padded = RunQuillex({"t.adt", "padded.txt", "/filterfile=padded.flt"}, dir_, kHangSeconds);
+    ASSERT_EQ(plain.exitStatus, 0) << plain.out;
+    ASSERT_EQ(padded.exitStatus, 0) << padded.out;
+    const std::string kept = Read(Path("plain.txt"));
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 9);
+    EXPECT_EQ(Read(Path("padded.txt")), kept);
+    // Comparing 4 MiB per record took minutes; reading and parsing them takes milliseconds.
+    EXPECT_LT(padded.cpuSeconds, plain.cpuSeconds + 5.0);
+}
+
+TEST_F(Reliability, FilterFileBeyondTheLimitIsRefusedBeforeTheTarget) {
+    Lines(10);
+    {
+        std::ofstream big(Path("big.flt"));
+        big << "N>1";
+    }
+    ASSERT_EQ(truncate(Path("big.flt").c_str(), (int64_t{64} << 20) + 1), 0);
+
+    const RunResult tooBig = RunQuillex({"t.adt", "out.txt", "/filterfile=big.flt"}, dir_, kHangSeconds);
+    EXPECT_EQ(tooBig.exitStatus, 1);
+    EXPECT_EQ(tooBig.out, "The filter file \"big.flt\" is larger than 64 MiB.\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+
+    const RunResult endless = RunQuillex({"t.adt", "out.txt", "/filterfile=/dev/zero"}, dir_, kHangSeconds);
+    EXPECT_EQ(endless.exitStatus, 1);
+    EXPECT_EQ(endless.out, "The filter file \"/dev/zero\" is larger than 64 MiB.\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+    EXPECT_LT(endless.maxRssKiB, 512 * 1024);
+}
+
+// ---- Failed writes ----
+
+TEST_F(Reliability, FileSizeLimitLeavesOnlyWholeLines) {
+    const std::string table = Lines(30000);
+    const std::string full = Convert(table);
+    ASSERT_GT(full.size(), 512u * 1024);
+    // bash counts the limit in blocks of 1024 bytes; 300 KiB ends inside the first output block.
+    const RunResult r = Shell(R"(ulimit -f 300; exec "$Q" t.adt out.txt)");
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "Cannot write to file \"out.txt\". File too large\n");
+    const std::string cut = Read(Path("out.txt"));
+    ASSERT_FALSE(cut.empty());
+    EXPECT_LE(cut.size(), 300u * 1024);
+    EXPECT_EQ(full.compare(0, cut.size(), cut), 0) << "the target is no beginning of the full text";
+    EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n") << "the last line is cut";
+    // Every whole line that reached the file stays: at most one line is missing before the limit.
+    EXPECT_GT(cut.size(), 300u * 1024 - 100);
+}
+
+TEST_F(Reliability, TargetLockedByAnotherConversionIsLeftAlone) {
+    Lines(5);
+    const std::string before = "another conversion's lines\r\n";
+    std::ofstream(Path("out.txt"), std::ios::binary) << before;
+    const int fd = open(Path("out.txt").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    const RunResult r = RunQuillex({"t.adt", "out.txt"}, dir_, kHangSeconds);
+    close(fd);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "The target file is in use by another conversion.\n");
+    EXPECT_EQ(Read(Path("out.txt")), before);
+
+    // Unlocked, the same target is simply replaced.
+    const RunResult again = RunQuillex({"t.adt", "out.txt"}, dir_, kHangSeconds);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_EQ(Read(Path("out.txt")).substr(0, 9), "0\tline 0\r");
+}
+
+// ---- Closed standard streams, paths the system cannot examine ----
+
+TEST_F(Reliability, ClosedStandardOutputIsSaidSo) {
+    WithMemo();
+    const RunResult r = Shell(R"("$Q" t.adt - >&-)");
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, "Standard output is closed.\n");
+
+    // With standard error closed as well, no file the program opens takes its place.
+    const std::string table = Read(Path("t.adt"));
+    const RunResult quiet = Shell(R"("$Q" t.adt - >&- 2>&-; echo $? > rc)");
+    EXPECT_EQ(Read(Path("rc")), "1\n");
+    EXPECT_EQ(Read(Path("t.adt")), table);
+}
+
+TEST_F(Reliability, SourcePathTheSystemRefusesIsAnErrorNotAMissingFile) {
+    std::string longPath;
+    while (longPath.size() < 5000) longPath += "folder/";
+    longPath += "t.adt";
+    const RunResult r = RunQuillex({longPath, "out.txt"}, dir_, kHangSeconds);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "Cannot open file \"" + longPath + "\". File name too long\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt")));
+
+    // A source that is simply not there is still reported as before.
+    const RunResult missing = RunQuillex({"nothing.adt", "out.txt"}, dir_, kHangSeconds);
+    EXPECT_EQ(missing.exitStatus, 0);
+    EXPECT_EQ(missing.out, "Advantage file not found.\n");
+}
+
+}  // namespace
+}  // namespace qz::test
