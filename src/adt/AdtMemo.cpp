@@ -30,12 +30,14 @@ std::string FindMemoFile(const std::string& tableFileName) {
 
 void AdtMemoFile::Reset(std::string tableFileName, std::optional<std::string> decided) {
     Close();
+    missing_ = cut_ = 0;
     tableFileName_ = std::move(tableFileName);
     decided_ = std::move(decided);
 }
 
 void AdtMemoFile::Close() {
     stream_.reset();
+    foundName_.clear();
     lookedUp_ = false;
     size_ = 0;
     blockSize_ = 0;
@@ -48,6 +50,7 @@ void AdtMemoFile::Open() {
     const std::string name = decided_ ? *decided_ : FindMemoFile(tableFileName_);
     if (name.empty()) return;
     std::unique_ptr<TFileStream> stream = TFileStream::OpenRead(name);
+    foundName_ = name;
     uint8_t header[kMemoHeaderSize] = {};
     stream->ReadAt(0, header, sizeof header);
     blockSize_ = ByteReader(std::as_bytes(std::span(header))).u32be(4);
@@ -86,9 +89,15 @@ void AdtMemoFile::Read(uint32_t block, int64_t length, std::string& out) {
     if (length < 1) return;
     if (!lookedUp_) Open();
     int64_t pos = 0, count = 0;
-    if (!stream_ || !Locate(block, length, pos, count)) return;
-    out.resize(static_cast<size_t>(count));
-    out.resize(static_cast<size_t>(Fetch(pos, count, out.data())));
+    if (!stream_) {
+        ++missing_;
+        return;
+    }
+    if (Locate(block, length, pos, count)) {
+        out.resize(static_cast<size_t>(count));
+        out.resize(static_cast<size_t>(Fetch(pos, count, out.data())));
+    }
+    if (static_cast<int64_t>(out.size()) < length) ++cut_;
 }
 
 void AdtMemoFile::ReadWide(uint32_t block, int64_t length, std::u16string& out) {
@@ -96,12 +105,20 @@ void AdtMemoFile::ReadWide(uint32_t block, int64_t length, std::u16string& out) 
     if (length < 2) return;
     if (!lookedUp_) Open();
     int64_t pos = 0, count = 0;
-    if (!stream_ || !Locate(block, length / 2 * 2, pos, count)) return;
+    if (!stream_) {
+        ++missing_;
+        return;
+    }
+    if (!Locate(block, length / 2 * 2, pos, count)) {
+        ++cut_;
+        return;
+    }
     const int64_t units = count / 2;
     out.resize(static_cast<size_t>(units));
     static_assert(sizeof(char16_t) == 2);
     const int64_t got = Fetch(pos, units * 2, reinterpret_cast<char*>(out.data()));
     out.resize(static_cast<size_t>(got / 2));
+    if (static_cast<int64_t>(out.size()) < length / 2) ++cut_;
     if constexpr (std::endian::native == std::endian::big) {
         for (char16_t& c : out) c = static_cast<char16_t>((c >> 8) | (c << 8));
     }

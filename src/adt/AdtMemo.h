@@ -40,6 +40,21 @@ public:
     bool LookedUp() const { return lookedUp_; }
     bool Present() const { return stream_ != nullptr; }
     uint32_t BlockSize() const { return blockSize_; }
+    // The memo file opened at the look-up (empty when none was found).
+    const std::string& FoundName() const { return foundName_; }
+    // Since the last Reset: memos of non-zero length read empty because there is no memo file
+    // (or its block size is 0), and memos that reach past the end of the file and were cut.
+    int64_t MissingCount() const { return missing_; }
+    int64_t CutCount() const { return cut_; }
+    // Both counts, to be put back after reads that deliver no value (a look-up ahead of use).
+    struct Counts {
+        int64_t missing = 0, cut = 0;
+    };
+    Counts CountsSoFar() const { return {missing_, cut_}; }
+    void RestoreCounts(Counts counts) {
+        missing_ = counts.missing;
+        cut_ = counts.cut;
+    }
 
 private:
     void Open();
@@ -50,7 +65,10 @@ private:
 
     std::string tableFileName_;
     std::optional<std::string> decided_;
+    std::string foundName_;
     bool lookedUp_ = false;
+    int64_t missing_ = 0;
+    int64_t cut_ = 0;
     std::unique_ptr<TFileStream> stream_;
     int64_t size_ = 0;
     uint32_t blockSize_ = 0;

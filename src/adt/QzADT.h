@@ -105,6 +105,9 @@ public:
     // the memo file is looked for beside FileName at the first memo read.
     std::optional<std::string> MemoFileName;
     TQziOnPasswordEvent OnPassword;
+    // Told, during the load and before the password is checked, why the header cannot describe
+    // a table (HeaderFault); it may raise to end the load.
+    std::function<void(const std::string& fault)> OnHeaderFault;
     // Shared by all readers; asked when a reader's OnPassword is unassigned. Unassigned by default.
     static TQziOnPasswordEvent DefaultPasswordHandler;
 
@@ -147,6 +150,12 @@ public:
 
     // ---- Direct access for the converter (no events) ----
 
+    // Why the loaded header cannot describe a table, or empty. Checked, in this order: the file
+    // is shorter than the table header; the field descriptors reach past the end of the file;
+    // the records start inside the descriptors; a field reaches past the end of the record.
+    // A table the database engine writes has none of these, whatever its fields and records.
+    std::string HeaderFault() const;
+
     // The loaded header's values.
     int64_t RecordCount() const { return recordCount_; }
     int32_t FieldCount() const { return fieldCount_; }
@@ -165,6 +174,7 @@ public:
     int32_t LastDeletedLink() const { return lastDeletedLink_; }
     TStream* TableStream() const { return tableStream_; }
     const AdtMemoFile& MemoFile() const { return memo_; }
+    AdtMemoFile& MemoFile() { return memo_; }
 
     // Reads record n as the current record: CurrentRecord, ReportProgress, its status and
     // LastDeletedLink. Raises no cell events and does not call SetRowStatus.

@@ -1,5 +1,6 @@
 #include "app/Converter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -77,14 +78,50 @@ void MarkRowPending(TSpreadSheetRow& row, int32_t fields) {
 
 // Until the memo file has been looked for, decodes the memo fields of each record at once, so
 // that the look-up (and a failure to open the memo file) happens at the record where decoding
-// every field would have made it. Without pending marks every memo field is decoded.
+// every field would have made it. Without pending marks every memo field is decoded, and the
+// line decodes the written ones again: these reads do not count in the memo file's counts.
 void DecodeMemoFieldsUntilLookedUp(TADT& reader, TSpreadSheetRow& row, const std::vector<int32_t>& memoFields,
                                    bool pendingMarks) {
+    AdtMemoFile& memo = reader.MemoFile();
+    const AdtMemoFile::Counts before = memo.CountsSoFar();
     for (int32_t index : memoFields) {
-        if (reader.MemoFile().LookedUp()) return;
+        if (memo.LookedUp()) break;
         TQziCell& cell = *row.Cells[static_cast<size_t>(index)];
         if (!pendingMarks || cell.FormatIndex == kCellPendingDecode) DecodeCell(reader, index, cell);
     }
+    if (!pendingMarks) memo.RestoreCounts(before);
+}
+
+// Notes the names of /fields= that are no field of the table, as typed (blanks kept).
+void NoteUnknownFields(TADT& reader, const TConversionSettings& settings, TWarnings& warnings) {
+    if (settings.FieldList.empty()) return;
+    std::vector<std::string> unknown;
+    std::string_view list = settings.FieldList;  // lower-cased, each name ended by ';'
+    std::string_view typed = settings.FieldListAsTyped;
+    while (!list.empty()) {
+        const size_t end = list.find(';');
+        const std::string_view name = list.substr(0, end);
+        const size_t typedEnd = std::min(typed.find(';'), typed.size());
+        bool found = name.empty();  // an empty item (a final ';') names nothing to miss
+        for (int32_t i = 0; i < reader.FieldCount() && !found; ++i) {
+            found = AsciiLowerCase(reader.FieldName(i)) == name;
+        }
+        if (!found) unknown.emplace_back(typed.substr(0, typedEnd));
+        list.remove_prefix(std::min(end + 1, list.size()));
+        typed.remove_prefix(std::min(typedEnd + 1, typed.size()));
+    }
+    if (!unknown.empty()) warnings.Note(TWarningKind::UnknownFields, msg::UnknownFields(unknown));
+}
+
+// Notes the memo values read empty for want of a memo file, and those cut at its end.
+void NoteMemoWarnings(const TADT& reader, const std::string& source, TWarnings& warnings) {
+    const AdtMemoFile& memo = reader.MemoFile();
+    const std::string name = memo.FoundName().empty() ? MemoFileNameFor(source) : memo.FoundName();
+    if (memo.MissingCount() != 0) {
+        const bool blockSizeZero = !memo.FoundName().empty();
+        warnings.Note(TWarningKind::MissingMemo, msg::MissingMemo(name, blockSizeZero, memo.MissingCount()));
+    }
+    if (memo.CutCount() != 0) warnings.Note(TWarningKind::CutMemos, msg::CutMemos(name, memo.CutCount()));
 }
 
 struct FieldColumn {
@@ -221,7 +258,9 @@ private:
 void ConvertTable(TA& glue, const std::string& source, const std::string& target,
                   const TConversionSettings& settings) {
     CheckSourceIsReadableByPosition(source);
+    TWarnings& warnings = glue.Warnings;
     if (!FileExists(source)) {
+        if (warnings.Strict()) throw Exception(msg::kSourceNotFound);
         WriteConsoleLine(msg::kSourceNotFound);
         return;
     }
@@ -242,6 +281,22 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     } detach{glue};
 
     std::unique_ptr<TFileStream> sourceStream = TFileStream::OpenRead(source);
+    // Loads the header and the descriptors, and notes what they show: a header that cannot
+    // describe a table (before the password is checked), names of /fields= that match nothing.
+    auto load = [&] {
+        sourceStream->SetPosition(0);
+        reader->LoadOnDemand = true;
+        reader->FileName = source;
+        reader->MemoFileName = memo;
+        reader->LoadRowStatutes = TQziRowStatuses{rsNormal};
+        reader->OnHeaderFault = [&warnings](const std::string& fault) {
+            warnings.Note(TWarningKind::DamagedHeader, msg::DamagedHeader(fault));
+        };
+        reader->LoadFromStream(*sourceStream);
+        NoteUnknownFields(*reader, settings, warnings);
+    };
+    // With /strict, what the table's header shows ends the run before the target is created.
+    if (warnings.Strict()) load();
     const bool toStandardOutput = target == kStandardOutputTarget;
     if (toStandardOutput) {
         CheckStandardOutputTarget(source, memo);
@@ -254,13 +309,9 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     if (!toStandardOutput && KindOfPath(target) == PathKind::Other) EndOnBrokenPipe();
     TOutputBuffer output(*targetStream);
 
+    int64_t read = 0, delivered = 0, written = 0;
     try {
-        sourceStream->SetPosition(0);
-        reader->LoadOnDemand = true;
-        reader->FileName = source;
-        reader->MemoFileName = memo;
-        reader->LoadRowStatutes = TQziRowStatuses{rsNormal};
-        reader->LoadFromStream(*sourceStream);
+        if (!warnings.Strict()) load();
 
         std::vector<FieldColumn> columns;
         for (int32_t i = 0; i < reader->FieldCount(); ++i) {
@@ -311,12 +362,21 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         }
         const int64_t records = reader->RecordCount();
         TProgress progress(settings.Output.Progress, records);
-        int64_t read = 0, delivered = 0, written = 0;
+        // With /strict a memo value read empty or cut ends the run at its record, before its line.
+        const bool strict = warnings.Strict();
+        const AdtMemoFile& memoFile = reader->MemoFile();
+        auto checkMemos = [&] {
+            if (memoFile.MissingCount() != 0 || memoFile.CutCount() != 0) NoteMemoWarnings(*reader, source, warnings);
+        };
         for (int64_t r = 0; r < records; ++r) {
-            if (!reader->RecordInFile(r)) break;
             progress.RecordRead(r);
-            const TAdtRecordState state = reader->LoadRecord(r);
-            if (state == TAdtRecordState::NotInFile) break;  // the file shrank while it was read
+            const TAdtRecordState state =
+                reader->RecordInFile(r) ? reader->LoadRecord(r) : TAdtRecordState::NotInFile;
+            if (state == TAdtRecordState::NotInFile) {
+                // The file ends here (it may have shrunk while it was read).
+                warnings.Note(TWarningKind::CutTable, msg::CutTable(reader->RecordsInFile(), records));
+                break;
+            }
             ++read;
             if (state != TAdtRecordState::Delivered) continue;
             ++delivered;
@@ -324,7 +384,10 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             // written field: the cells need no pending marks then.
             if (filtered) MarkRowPending(*rowBuffer, fields);
             if (!memoFields.empty()) DecodeMemoFieldsUntilLookedUp(*reader, *rowBuffer, memoFields, filtered);
-            if (filtered && !glue.FilterHoldsForRecord()) continue;
+            if (filtered && !glue.FilterHoldsForRecord()) {
+                if (strict) checkMemos();
+                continue;
+            }
 
             // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
             auto readyCell = [&](const FieldColumn& c) -> const TQziCell& {
@@ -348,13 +411,22 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 }
                 assembler.End();
             }
+            if (strict) checkMemos();
             output.LineDone();
             ++written;
         }
         output.Flush();
-        progress.Finish(written, delivered - written, read - delivered);
+        glue.Counts = {written, delivered - written, read - delivered};
+        NoteMemoWarnings(*reader, source, warnings);
+        if (settings.Summary) {
+            progress.Clear();  // the summary says the same
+        } else {
+            progress.Finish(written, delivered - written, read - delivered);
+        }
     } catch (...) {
         output.FlushAfterError();
+        glue.Counts = {written, delivered - written, read - delivered};
+        if (!warnings.Strict()) NoteMemoWarnings(*reader, source, warnings);
         throw;
     }
 }

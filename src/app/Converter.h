@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/Options.h"
+#include "app/Warnings.h"
 #include "cells/QzCells.h"
 #include "expr/QziPars.h"
 #include "platform/Variant.h"
@@ -21,8 +22,16 @@ namespace msg {
 inline constexpr const char* kSourceNotFound = "Advantage file not found.";
 }  // namespace msg
 
+// The records of a run by what became of them (so far, when the run ended with an error).
+struct TRunCounts {
+    int64_t Written = 0;
+    int64_t Filtered = 0;  // skipped by the filter
+    int64_t Deleted = 0;   // read but not delivered
+};
+
 // The glue between the table reader, the text writer and the filter: it carries the reader and
-// the current record's cells while ConvertTable runs (both owned by ConvertTable).
+// the current record's cells while ConvertTable runs (both owned by ConvertTable), and what the
+// run found: its warnings and counts.
 class TA {
 public:
     TA();
@@ -33,6 +42,8 @@ public:
     TADT* Reader = nullptr;
     TSpreadSheetRow* RowBuffer = nullptr;
     std::string FilterText;
+    TWarnings Warnings;
+    TRunCounts Counts;
 
     // The reader's cell report: stores a copy of the value in the row buffer's cell `column`.
     void HandleCellValue(TCustomSpreadSheetFile& sender, int32_t sheetNo, int64_t row, int32_t column,

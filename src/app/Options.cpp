@@ -24,7 +24,7 @@ std::string ApplyCharacterCode(const std::string& value) {
 
 }  // namespace
 
-void ApplyOption(const std::string& argument, TConversionSettings& settings) {
+bool ApplyOption(const std::string& argument, TConversionSettings& settings) {
     const std::string upper = AsciiUpperCase(argument);
     auto valueAfter = [&](std::string_view prefix) { return argument.substr(prefix.size()); };
 
@@ -43,15 +43,21 @@ void ApplyOption(const std::string& argument, TConversionSettings& settings) {
     } else if (StartsWith(upper, "/FIELDS=")) {
         const std::string value = valueAfter("/FIELDS=");
         settings.FieldList = value.empty() ? std::string() : AsciiLowerCase(value) + ";";
+        settings.FieldListAsTyped = value;
     } else if (StartsWith(upper, "/FILTER=")) {
         settings.FilterText = valueAfter("/FILTER=");
         settings.Output.FilterFile.reset();
     } else if (StartsWith(upper, "/WHERE=")) {
         settings.FilterText = valueAfter("/WHERE=");
         settings.Output.FilterFile.reset();
+    } else if (upper == "/STRICT") {
+        settings.Strict = true;
+    } else if (upper == "/SUMMARY") {
+        settings.Summary = true;
     } else {
-        ApplyOutputOption(argument, upper, settings.Output);
+        return ApplyOutputOption(argument, upper, settings.Output);
     }
+    return true;
 }
 
 void CompleteSettings(TConversionSettings& settings) {

@@ -17,14 +17,17 @@ struct TConversionSettings {
     std::string Qualifier = kNulMarker;
     std::string RecordSeparator = "\r\n";
     std::string FieldList;  // empty (all fields) or lower-cased names each followed by ';'
+    std::string FieldListAsTyped;  // the value of /fields= as given, for messages
     std::string FilterText;
+    bool Strict = false;   // /strict: every warning is an error
+    bool Summary = false;  // /summary: the final counts on standard error, terminal or not
     TOutputOptions Output;  // the output options (app/OutputOptions.h)
 };
 
-// Applies the first option rule that matches the argument; an argument that matches none is
-// ignored. Option names are compared with a-z upper-cased; values keep their case.
-// A character-code value that does not read as an integer throws EConvertError.
-void ApplyOption(const std::string& argument, TConversionSettings& settings);
+// Applies the first option rule that matches the argument and returns true; an argument that
+// matches none is ignored (false). Option names are compared with a-z upper-cased; values keep
+// their case. A character-code value that does not read as an integer throws EConvertError.
+bool ApplyOption(const std::string& argument, TConversionSettings& settings);
 
 // Completes the settings once every option is read: the filter of a /filterfile= that is the
 // latest filter option is read from its file (the platform's open error when it cannot be);

@@ -40,6 +40,10 @@ void TProgress::Finish(int64_t written, int64_t filtered, int64_t deleted) {
     WriteStandardError((drawn_ ? "\r\x1b[K" : "") + text + "\n");
 }
 
+void TProgress::Clear() {
+    if (active_ && drawn_) WriteStandardError("\r\x1b[K");
+}
+
 std::string TProgress::ProgressText(int64_t read, int64_t total, double seconds) {
     const double rate = seconds > 0 ? static_cast<double>(read) / seconds : 0;
     std::string text = std::to_string(read) + " of " + std::to_string(total) + " records, ";

@@ -21,6 +21,8 @@ public:
     }
     // The final line: written records, records the filter skipped, records not delivered.
     void Finish(int64_t written, int64_t filtered, int64_t deleted);
+    // Ends without the final line: the progress line, if drawn, is cleared.
+    void Clear();
 
     // The texts, for tests: the progress line (without the return that starts it) and the final
     // line (without its LF).

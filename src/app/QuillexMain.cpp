@@ -1,14 +1,39 @@
 #include "app/Quillex.h"
 
+#include <vector>
+
 #include "app/CmdLineHelper.h"
 #include "app/Converter.h"
 #include "app/Options.h"
+#include "app/Progress.h"
 #include "app/StandardTarget.h"
 #include "app/TargetCheck.h"
+#include "app/Warnings.h"
+#include "platform/StandardIo.h"
 
 namespace qz {
 
+namespace {
+
+// On the way out of a run, normal or by an error: the warnings, then with /summary the counts
+// (an error's message follows them).
+struct EndOfRunReport {
+    const TA& glue;
+    const bool& summary;
+    double start;
+    ~EndOfRunReport() {
+        glue.Warnings.Report();
+        if (summary) {
+            const TRunCounts& c = glue.Counts;
+            WriteStandardError(TProgress::FinalText(c.Written, c.Filtered, c.Deleted, SteadySeconds() - start) + "\n");
+        }
+    }
+};
+
+}  // namespace
+
 int QuillexMain() {
+    const double start = SteadySeconds();
     const int count = ParameterCount();
     if (count < 2) {
         PrintUsage();
@@ -19,10 +44,17 @@ int QuillexMain() {
     if (ParameterAt(2) == kStandardOutputTarget) PrepareStandardOutputTarget();
     KeepMessagesOffTheSource(ParameterAt(1));
     TConversionSettings settings;
-    for (int i = 1; i <= count; ++i) ApplyOption(ParameterAt(i), settings);
+    TA glue;
+    const EndOfRunReport report{glue, settings.Summary, start};
+    std::vector<std::string> ignored;
+    for (int i = 1; i <= count; ++i) {
+        std::string argument = ParameterAt(i);
+        if (!ApplyOption(argument, settings) && i > 2) ignored.push_back(std::move(argument));
+    }
+    glue.Warnings = TWarnings(settings.Strict);
+    if (!ignored.empty()) glue.Warnings.Note(TWarningKind::IgnoredArguments, msg::IgnoredArguments(ignored));
     CompleteSettings(settings);
 
-    TA glue;
     glue.FilterText = settings.FilterText;
     ConvertTable(glue, ParameterAt(1), ParameterAt(2), settings);
     return 0;

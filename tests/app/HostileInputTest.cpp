@@ -54,6 +54,17 @@ constexpr long kRssAllowedKiB = (kSanitized ? 256 : 96) * 1024;
 
 using MeasuredRun = RunResult;
 
+// Standard error may hold warnings about the damage, one line each, and nothing else.
+void ExpectOnlyWarnings(const std::string& err) {
+    size_t at = 0;
+    while (at < err.size()) {
+        const size_t end = err.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << err;
+        EXPECT_EQ(err.compare(at, 9, "Warning: "), 0) << err.substr(at, end - at);
+        at = end + 1;
+    }
+}
+
 // Runs quillex with args in workdir, killed when it runs past kKillAfterSeconds.
 MeasuredRun RunMeasured(const std::vector<std::string>& args, const std::string& workdir) {
     return RunQuillex(args, workdir, kKillAfterSeconds);
@@ -80,7 +91,7 @@ protected:
         const MeasuredRun run = RunMeasured(args, dir_);
         EXPECT_EQ(run.exitStatus, expected.exitStatus) << run.out << run.err;
         EXPECT_EQ(run.out, expected.console);
-        EXPECT_EQ(run.err, "");
+        ExpectOnlyWarnings(run.err);
         std::string bytes = "<none>";
         ReadWholeFile(target, bytes);
         EXPECT_EQ(bytes, expected.target);
@@ -458,7 +469,7 @@ void ExpectCleanEnd(const MeasuredRun& run) {
         ASSERT_FALSE(run.out.empty());
         EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
     }
-    EXPECT_EQ(run.err, "");
+    ExpectOnlyWarnings(run.err);
     EXPECT_LT(run.seconds, kSecondsAllowed);
 }
 

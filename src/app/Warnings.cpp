@@ -1,0 +1,67 @@
+#include "app/Warnings.h"
+
+#include "platform/Errors.h"
+#include "platform/StandardIo.h"
+
+namespace qz {
+
+namespace {
+
+// "a", "b" with each item in double quotes, so that blanks around it show.
+std::string QuotedList(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) text += ", ";
+        text += '"' + item + '"';
+    }
+    return text;
+}
+
+std::string Count(int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+namespace msg {
+
+std::string IgnoredArguments(const std::vector<std::string>& arguments) {
+    return "no option takes " + QuotedList(arguments) + (arguments.size() == 1 ? "; it was" : "; they were") +
+           " ignored.";
+}
+
+std::string UnknownFields(const std::vector<std::string>& names) {
+    return "/fields= names no field of the table: " + QuotedList(names) + ".";
+}
+
+std::string DamagedHeader(const std::string& fault) { return "the file is no sound table: " + fault + "."; }
+
+std::string MissingMemo(const std::string& memoName, bool blockSizeZero, int64_t values) {
+    return "memo file \"" + memoName + (blockSizeZero ? "\" has a block size of 0" : "\" not found") + ": " +
+           Count(values, "memo value", "memo values") + " written empty.";
+}
+
+std::string CutMemos(const std::string& memoName, int64_t values) {
+    return Count(values, "memo value reaches", "memo values reach") + " past the end of memo file \"" + memoName +
+           "\" and " + (values == 1 ? "was" : "were") + " cut.";
+}
+
+std::string CutTable(int64_t inFile, int64_t announced) {
+    return "the table ends after " + std::to_string(inFile) + " of the " + std::to_string(announced) +
+           " records its header announces.";
+}
+
+}  // namespace msg
+
+void TWarnings::Note(TWarningKind kind, std::string text) {
+    if (strict_) throw Exception(std::move(text));
+    texts_[static_cast<size_t>(kind)] = std::move(text);
+}
+
+void TWarnings::Report() const {
+    for (const std::string& text : texts_) {
+        if (!text.empty()) WriteStandardError("Warning: " + text + "\n");
+    }
+}
+
+}  // namespace qz

@@ -1,0 +1,50 @@
+// What a run noticed but did not stop for: data written empty or cut, arguments and field names
+// that meant nothing, a file that is no sound table. Each kind is said once, on standard error,
+// at the end of the run ("Warning: " and its text); with /strict the first one found ends the
+// run as an error with the same text instead.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qz {
+
+enum class TWarningKind {
+    IgnoredArguments,  // arguments after the target that no option takes
+    UnknownFields,     // names in /fields= that are no field of the table
+    DamagedHeader,     // a header that cannot describe a table
+    MissingMemo,       // memo values read empty: no memo file, or one of block size 0
+    CutMemos,          // memo values that reach past the end of the memo file
+    CutTable,          // the table ends before the records its header announces
+};
+
+namespace msg {
+// Their texts, without "Warning: ".
+std::string IgnoredArguments(const std::vector<std::string>& arguments);
+std::string UnknownFields(const std::vector<std::string>& names);
+std::string DamagedHeader(const std::string& fault);
+std::string MissingMemo(const std::string& memoName, bool blockSizeZero, int64_t values);
+std::string CutMemos(const std::string& memoName, int64_t values);
+std::string CutTable(int64_t inFile, int64_t announced);
+}  // namespace msg
+
+class TWarnings {
+public:
+    explicit TWarnings(bool strict = false) : strict_(strict) {}
+
+    // Notes a warning of the kind; a later text of the same kind replaces an earlier one (the
+    // counts have grown). With /strict it raises the text as an Exception.
+    void Note(TWarningKind kind, std::string text);
+    bool Strict() const { return strict_; }
+
+    // Writes one line per kind noted, in the order of the kinds, to standard error.
+    void Report() const;
+
+private:
+    bool strict_;
+    std::array<std::string, 6> texts_{};
+};
+
+}  // namespace qz
