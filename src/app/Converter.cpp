@@ -309,7 +309,8 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     if (!toStandardOutput && KindOfPath(target) == PathKind::Other) EndOnBrokenPipe();
     TOutputBuffer output(*targetStream);
 
-    int64_t read = 0, delivered = 0, written = 0;
+    // A record that ends the run by an error counts as delivered, not as written or skipped.
+    int64_t read = 0, delivered = 0, written = 0, skipped = 0;
     try {
         if (!warnings.Strict()) load();
 
@@ -386,6 +387,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             if (!memoFields.empty()) DecodeMemoFieldsUntilLookedUp(*reader, *rowBuffer, memoFields, filtered);
             if (filtered && !glue.FilterHoldsForRecord()) {
                 if (strict) checkMemos();
+                ++skipped;
                 continue;
             }
 
@@ -416,16 +418,16 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             ++written;
         }
         output.Flush();
-        glue.Counts = {written, delivered - written, read - delivered};
+        glue.Counts = {written, skipped, read - delivered};
         NoteMemoWarnings(*reader, source, warnings);
         if (settings.Summary) {
             progress.Clear();  // the summary says the same
         } else {
-            progress.Finish(written, delivered - written, read - delivered);
+            progress.Finish(written, skipped, read - delivered);
         }
     } catch (...) {
         output.FlushAfterError();
-        glue.Counts = {written, delivered - written, read - delivered};
+        glue.Counts = {written, skipped, read - delivered};
         if (!warnings.Strict()) NoteMemoWarnings(*reader, source, warnings);
         throw;
     }
