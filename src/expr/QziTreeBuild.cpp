@@ -296,16 +296,23 @@ private:
         return k >= 0 && Depth(k) == Depth(begin) ? k : -1;
     }
 
+    // True when the range holds no token once its enclosing parentheses are dropped ("" and
+    // "()" and "(())"): it builds to an empty node.
+    bool EmptyOnceStripped(int32_t begin, int32_t end) const {
+        StripParentheses(begin, end);
+        return begin == end;
+    }
+
     // The operator becomes the node's token, the tokens before it the left operand and those
-    // after it the right one; the right one is built first. A side without tokens is an empty
-    // node, except that "!" (a postfix operator) keeps no empty right side and "NOT" (a prefix
-    // one) no empty left side.
+    // after it the right one; the right one is built first. A side without tokens (or with
+    // nothing but enclosing parentheses) is an empty node, except that "!" (a postfix operator)
+    // keeps no empty right side and "NOT" (a prefix one) no empty left side.
     void SplitAt(TExpNode& node, int32_t begin, int32_t k, int32_t end) {
         node.token_ = &Tok(k);
         node.shape_ = TExpNode::TShape::Operator;
         node.operator_ = static_cast<int8_t>(IndexOfText(node.token_->Text, Operators));
-        const bool dropRight = node.operator_ == kRankFactorial && k + 1 == end;
-        const bool dropLeft = node.operator_ == kRankNot && k == begin;
+        const bool dropRight = node.operator_ == kRankFactorial && EmptyOnceStripped(k + 1, end);
+        const bool dropLeft = node.operator_ == kRankNot && EmptyOnceStripped(begin, k);
         TExpNode* children = NewChildren(node, (dropLeft || dropRight) ? 1 : 2);
         if (dropRight) {
             work_.push_back(TWork{TWork::kBuild, &children[0], begin, k});

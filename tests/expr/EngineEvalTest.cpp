@@ -151,6 +151,29 @@ TEST(EngineOperators, SyntaxTreeFaultEvaluatesNoOperand) {
     EXPECT_EQ(asked, 0);
 }
 
+TEST(EngineOperators, SideOfOnlyEnclosingParenthesesIsAnEmptySide) {
+    const TOnEvaluate fields = [](TQziParser&, std::string_view name, const TArgumentSlots&, int, bool,
+                                  Variant& value, bool& done) {
+        if (name == "AGE") value = Variant::Integer(5);
+        if (name == "QTY") value = Variant::Integer(0);
+        done = true;
+    };
+    struct Case {
+        const char* text;
+        const char* sameAs;
+    };
+    for (const Case c : {Case{"AGE!()", "AGE!"}, Case{"AGE!(())", "AGE!"}, 
+                         Case{"(())NOT(AGE=4)", "NOT(AGE=4)"}, Case{"(QTY)OR!()", "(QTY)OR!"}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Eval(c.text, fields), Eval(c.sameAs, fields));
+    }
+    EXPECT_EQ(Eval("AGE!()", fields), Variant::Integer(120));
+    // Evaluates, where the empty parentheses used to fail the whole filter.
+    EXPECT_EQ(EvalError("LENGTH(VARTOSTR((QTY)OR!()))<6", fields), "no error");
+    // A side that holds something inside its parentheses is still a second operand.
+    EXPECT_EQ(EvalError("AGE!(1)", fields), "Calculate error: syntax tree fault.");
+}
+
 TEST(EngineOperators, OperandsEvaluateLeftFirstAndBothAlways) {
     std::vector<std::string> order;
     const TOnEvaluate record = [&](TQziParser&, std::string_view eval, const TArgumentSlots&, int, bool, Variant& value,
