@@ -24,9 +24,9 @@ std::string Reference(TList tokens);
 
 std::string Leaf(const TList& tokens) { return tokens.empty() ? "{}" : std::string(tokens[0]->Text); }
 
-std::string Reference(TList tokens) {
-    if (tokens.size() < 2) return Leaf(tokens);
-    // Enclosing parentheses: the first "(" must not be closed before the last token.
+// The tokens without their enclosing parentheses: the first "(" must not be closed before the
+// last token.
+TList StripEnclosing(TList tokens) {
     while (tokens.size() >= 2 && Opening(tokens.front()) && Closing(tokens.back())) {
         int depth = 0;
         bool closedEarly = false;
@@ -38,6 +38,12 @@ std::string Reference(TList tokens) {
         if (closedEarly) break;
         tokens = TList(tokens.begin() + 1, tokens.end() - 1);
     }
+    return tokens;
+}
+
+std::string Reference(TList tokens) {
+    if (tokens.size() < 2) return Leaf(tokens);
+    tokens = StripEnclosing(tokens);
     if (tokens.size() < 2) return Leaf(tokens);
 
     int depth = 0;
@@ -61,8 +67,9 @@ std::string Reference(TList tokens) {
         const TList leftTokens(tokens.begin(), tokens.begin() + candidate);
         const TList rightTokens(tokens.begin() + candidate + 1, tokens.end());
         const std::string op(tokens[k]->Text);
-        if (rank == 6 && rightTokens.empty()) return "(" + Reference(leftTokens) + " !)";
-        if (rank == 16 && leftTokens.empty()) return "(" + op + " " + Reference(rightTokens) + ")";
+        // A side of only enclosing parentheses is as empty as one without tokens.
+        if (rank == 6 && StripEnclosing(rightTokens).empty()) return "(" + Reference(leftTokens) + " !)";
+        if (rank == 16 && StripEnclosing(leftTokens).empty()) return "(" + op + " " + Reference(rightTokens) + ")";
         const std::string right = Reference(rightTokens);  // the right side is built first
         const std::string left = Reference(leftTokens);
         return "(" + left + " " + op + " " + right + ")";
