@@ -111,7 +111,7 @@ void DateText(benchmark::State& state, int kind, int fieldType) {
 
 void BM_DateText(benchmark::State& state) { DateText(state, 0, 3); }
 void BM_TimeText(benchmark::State& state) { DateText(state, 1, 13); }
-void BM_TimeStampText(benchmark::State& state) { DateText(state, 2, kTimeStampType); }
+void BM_TimeStampText(benchmark::State& state) { DateText(state, 2, aftTimeStamp); }
 BENCHMARK(BM_DateText);
 BENCHMARK(BM_TimeText);
 BENCHMARK(BM_TimeStampText);

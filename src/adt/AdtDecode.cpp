@@ -4,8 +4,8 @@
 #include <charconv>
 #include <limits>
 
-#include "adt/AdtFixedDecode.h"
 #include "adt/AdtFormat.h"
+#include "adt/FieldTypes.h"
 #include "adt/AdtMemo.h"
 #include "cells/QzCells.h"
 #include "platform/Convert.h"
@@ -16,9 +16,33 @@ namespace qz {
 
 namespace {
 
+// The null markers and the other whole-field values that mean Null, as little-endian numbers.
+constexpr uint32_t kMarker4Value = 0x80000000u;           // 00 00 00 80
+constexpr uint64_t kMarker8Value = 0x8000000000000020ull;  // 20 00 00 00 00 00 00 80
+constexpr uint64_t kInt64MinTextValue = 0x8000000000000000ull;
+constexpr uint16_t kShortIntNullValue = 0x8000u;          // 00 80
+constexpr uint32_t kTimeNullValue = 0xFFFFFFFFu;
+
+// The field's first W bytes as a little-endian number (zero-extended), and whether the field is
+// exactly W bytes long, so that a marker can be compared with the whole field.
+template <uint32_t W>
+[[gnu::always_inline]] inline uint64_t Load(const FieldInput& in, bool& whole) {
+    auto read = [](const ByteReader& b, size_t pos) -> uint64_t {
+        if constexpr (W == 2) return b.u16le(pos);
+        if constexpr (W == 4) return b.u32le(pos);
+        if constexpr (W == 8) return b.u64le(pos);
+    };
+    if (in.Usual(W)) {
+        whole = true;
+        return read(*in.record, static_cast<size_t>(in.start));
+    }
+    const ByteReader b = in.Bytes();
+    whole = b.size() == W;
+    return read(b, 0);
+}
+
 // Whether the whole field is exactly the marker's bytes, by one load instead of a loop over
 // the bytes: the loads read missing bytes as zero, as every read of a field does.
-bool IsMarker2(const ByteReader& b, uint16_t marker) { return b.size() == 2 && b.u16le(0) == marker; }
 bool IsMarker4(const ByteReader& b, uint32_t marker) { return b.size() == 4 && b.u32le(0) == marker; }
 bool IsMarker8(const ByteReader& b, uint64_t marker) { return b.size() == 8 && b.u64le(0) == marker; }
 
@@ -132,36 +156,49 @@ bool ReadDecimalForm(std::string_view s, Variant& out) {
     return true;
 }
 
-TQziCellType DecodeText(const FieldInput& in, Variant& out) {
+}  // namespace
+
+namespace fielddecode {
+
+TQziCellType Text(const FieldInput& in, Variant& out) {
     // Appended to the emptied text buffer: the same as SetString, by the shorter way of append.
-    const std::string_view text = TrimControl(in.bytes.Text(in.scratch->text));
+    const std::string_view text = TrimControl(in.Bytes().Text(in.scratch->text));
     out.StringBuffer().append(text.data(), text.size());
     return ictString;
 }
 
-TQziCellType DecodeLogical(const FieldInput& in, Variant& out) {
-    const ByteReader& b = in.bytes;
+TQziCellType Logical(const FieldInput& in, Variant& out) {
     bool blank = true;
-    for (size_t i = 0; i < b.size() && blank; ++i) blank = b.u8(i) == 0 || b.u8(i) == ' ';
+    bool isTrue = false;
+    if (in.Usual(1)) {
+        const uint8_t b = in.record->u8(static_cast<size_t>(in.start));
+        blank = b == 0 || b == ' ';
+        isTrue = b == 'T';
+    } else {
+        const ByteReader b = in.Bytes();
+        for (size_t i = 0; i < b.size() && blank; ++i) blank = b.u8(i) == 0 || b.u8(i) == ' ';
+        isTrue = b.size() == 1 && b.u8(0) == 'T';
+    }
     if (blank) {
         out.SetNull();
         return ictEmpty;
     }
-    out.SetBoolean(b.size() == 1 && b.u8(0) == 'T');
+    out.SetBoolean(isTrue);
     return ictBoolean;
 }
 
-TQziCellType DecodeNumeric(const FieldInput& in, Variant& out) {
-    if (in.bytes.size() == 0) {
+TQziCellType Numeric(const FieldInput& in, Variant& out) {
+    if (in.length == 0) {
         out.SetNull();
     } else {
-        DecodeNumericText(in.bytes.Text(in.scratch->text), in.hasDecimals, out);
+        DecodeNumericText(in.Bytes().Text(in.scratch->text), in.hasDecimals, out);
     }
     return ictDecimal;
 }
 
-TQziCellType DecodeDate(const FieldInput& in, Variant& out) {
-    const int32_t julianDay = in.bytes.i32le(0);
+TQziCellType Date(const FieldInput& in, Variant& out) {
+    bool whole = false;
+    const auto julianDay = static_cast<int32_t>(static_cast<uint32_t>(Load<4>(in, whole)));
     if (julianDay == 0) {
         out.SetNull();
     } else {
@@ -170,8 +207,8 @@ TQziCellType DecodeDate(const FieldInput& in, Variant& out) {
     return ictDateTime;
 }
 
-TQziCellType DecodeCompactDate(const FieldInput& in, Variant& out) {
-    const std::string_view text = in.bytes.Text(in.scratch->text);
+TQziCellType CompactDate(const FieldInput& in, Variant& out) {
+    const std::string_view text = in.Bytes().Text(in.scratch->text);
     auto part = [&](size_t from, size_t count) {
         return from < text.size() ? text.substr(from, count) : std::string_view{};
     };
@@ -187,79 +224,111 @@ TQziCellType DecodeCompactDate(const FieldInput& in, Variant& out) {
     return ictDateTime;
 }
 
-TQziCellType DecodeDouble(const FieldInput& in, Variant& out) {
-    if (IsMarker8(in.bytes, kMarker8Value)) {
+TQziCellType Double(const FieldInput& in, Variant& out) {
+    bool whole = false;
+    const uint64_t bits = Load<8>(in, whole);
+    if (whole && bits == kMarker8Value) {
         out.SetNull();
     } else {
-        out.SetDouble(in.bytes.f64le(0));
+        out.SetDouble(std::bit_cast<double>(bits));
     }
     return ictDecimal;
 }
 
-TQziCellType DecodeInteger(const FieldInput& in, Variant& out) {
-    if (IsMarker4(in.bytes, kMarker4Value) || IsMarker8(in.bytes, kMarker8Value)) {
+TQziCellType Integer(const FieldInput& in, Variant& out) {
+    bool null = false;
+    uint32_t v = 0;
+    if (in.Usual(4)) {
+        v = in.record->u32le(static_cast<size_t>(in.start));
+        null = v == kMarker4Value;
+    } else {
+        const ByteReader b = in.Bytes();
+        null = IsMarker4(b, kMarker4Value) || IsMarker8(b, kMarker8Value);
+        v = b.u32le(0);
+    }
+    if (null) {
         out.SetNull();
     } else {
-        out.SetInteger(in.bytes.i32le(0));
+        out.SetInteger(static_cast<int32_t>(v));
     }
     return ictInteger;
 }
 
-TQziCellType DecodeShortInt(const FieldInput& in, Variant& out) {
-    if (IsMarker2(in.bytes, kShortIntNullValue)) {
+TQziCellType ShortInt(const FieldInput& in, Variant& out) {
+    bool whole = false;
+    const auto v = static_cast<uint16_t>(Load<2>(in, whole));
+    if (whole && v == kShortIntNullValue) {
         out.SetNull();
     } else {
-        out.SetInteger(static_cast<int16_t>(in.bytes.u16le(0)));
+        out.SetInteger(static_cast<int16_t>(v));
     }
     return ictInteger;
 }
 
-TQziCellType DecodeTime(const FieldInput& in, Variant& out) {
-    if (IsMarker4(in.bytes, kTimeNullValue)) {
+TQziCellType Time(const FieldInput& in, Variant& out) {
+    bool whole = false;
+    const auto v = static_cast<uint32_t>(Load<4>(in, whole));
+    if (whole && v == kTimeNullValue) {
         out.SetNull();
     } else {
-        out.SetDate(static_cast<double>(in.bytes.i32le(0)) / static_cast<double>(kMsPerDay));
+        out.SetDate(static_cast<double>(static_cast<int32_t>(v)) / static_cast<double>(kMsPerDay));
     }
     return ictDateTime;
 }
 
-TQziCellType DecodeTimeStamp(const FieldInput& in, Variant& out) {
-    const int32_t julianDay = in.bytes.i32le(0);
-    if (julianDay == 0 || in.bytes.AllAtMost(0x20)) {
+TQziCellType TimeStamp(const FieldInput& in, Variant& out) {
+    bool whole = false;
+    const uint64_t v = Load<8>(in, whole);
+    const auto julianDay = static_cast<int32_t>(static_cast<uint32_t>(v));
+    // Every byte of the field at most 0x20 (a field longer than 8 bytes: all of them).
+    bool blank = true;
+    if (whole) {
+        for (int i = 0; i < 8 && blank; ++i) blank = ((v >> (8 * i)) & 0xFF) <= 0x20;
+    } else {
+        blank = in.Bytes().AllAtMost(0x20);
+    }
+    if (julianDay == 0 || blank) {
         out.SetNull();
     } else {
-        out.SetDate(TimeStampValue(julianDay, in.bytes.i32le(4)));
+        out.SetDate(TimeStampValue(julianDay, static_cast<int32_t>(static_cast<uint32_t>(v >> 32))));
     }
     return ictDateTime;
 }
 
-TQziCellType DecodeMoney(const FieldInput& in, Variant& out) {
-    if (IsMarker8(in.bytes, kInt64MinTextValue) || IsMarker8(in.bytes, kMarker8Value)) {
+TQziCellType Money(const FieldInput& in, Variant& out) {
+    bool whole = false;
+    const uint64_t v = Load<8>(in, whole);
+    if (whole && (v == kInt64MinTextValue || v == kMarker8Value)) {
         out.SetNull();
     } else {
-        out.SetCurrency(in.bytes.i64le(0));
+        out.SetCurrency(static_cast<int64_t>(v));
     }
     return ictDecimal;
 }
 
-TQziCellType DecodeLongLong(const FieldInput& in, Variant& out) {
-    if (IsMarker8(in.bytes, kInt64MinTextValue)) {
+TQziCellType LongLong(const FieldInput& in, Variant& out) {
+    bool whole = false;
+    const uint64_t v = Load<8>(in, whole);
+    if (whole && v == kInt64MinTextValue) {
         out.SetNull();
     } else {
-        out.SetInt64(in.bytes.i64le(0));
+        out.SetInt64(static_cast<int64_t>(v));
     }
     return ictInteger;
 }
+
+namespace {
 
 template <bool kWide>
-TQziCellType DecodeMemoReference(const FieldInput& in, Variant& out) {
-    const uint32_t block = in.bytes.u32le(0);
-    const int32_t length = in.bytes.i32le(4);
+TQziCellType MemoReference(const FieldInput& in, Variant& out) {
+    const ByteReader bytes = in.Bytes();
+    const uint32_t block = bytes.u32le(0);
+    const int32_t length = bytes.i32le(4);
     if (length < 1) {
         out.SetNull();
         return ictEmpty;
     }
-    if (!in.blobs) {
+    if (!*in.blobs) {
         out.SetInteger(static_cast<int32_t>(block));
         return ictInteger;
     }
@@ -278,11 +347,17 @@ TQziCellType DecodeMemoReference(const FieldInput& in, Variant& out) {
     return ictMemo;
 }
 
-TQziCellType DecodeWideText(const FieldInput& in, Variant& out) {
+}  // namespace
+
+TQziCellType MemoText(const FieldInput& in, Variant& out) { return MemoReference<false>(in, out); }
+TQziCellType MemoWide(const FieldInput& in, Variant& out) { return MemoReference<true>(in, out); }
+
+TQziCellType WideText(const FieldInput& in, Variant& out) {
+    const ByteReader bytes = in.Bytes();
     std::u16string& wide = in.scratch->wide;
-    const size_t units = in.bytes.size() / 2;
+    const size_t units = bytes.size() / 2;
     wide.resize(units);
-    for (size_t k = 0; k < units; ++k) wide[k] = static_cast<char16_t>(in.bytes.u16le(2 * k));
+    for (size_t k = 0; k < units; ++k) wide[k] = static_cast<char16_t>(bytes.u16le(2 * k));
     std::string& text = in.scratch->text;
     text.clear();
     AppendWideToAnsi(text, wide);
@@ -290,53 +365,12 @@ TQziCellType DecodeWideText(const FieldInput& in, Variant& out) {
     return ictString;
 }
 
-TQziCellType DecodeNothing(const FieldInput&, Variant& out) {
+TQziCellType Nothing(const FieldInput&, Variant& out) {
     out.SetNull();
     return ictUnknown;
 }
 
-constexpr TAlignment L = taLeftJustify;
-constexpr TAlignment R = taRightJustify;
-
-// One row per type code, in code order.
-constexpr FieldCodec kCodecs[kFieldTypeCount] = {
-    {L, ictString, DecodeText, false},                  //  0 Unknow
-    {L, ictBoolean, DecodeLogical, false},              //  1 Logical
-    {R, ictDecimal, DecodeNumeric, false},              //  2 Numeric
-    {L, ictDateTime, DecodeDate, false},                //  3 Date
-    {L, ictString, DecodeText, false},                  //  4 String
-    {L, ictMemo, DecodeMemoReference<false>, true},     //  5 Memo
-    {L, ictMemo, DecodeMemoReference<false>, true},     //  6 Binary
-    {L, ictMemo, DecodeMemoReference<false>, true},     //  7 Image
-    {L, ictMemo, DecodeMemoReference<false>, true},     //  8 VarChar
-    {L, ictDateTime, DecodeCompactDate, false},         //  9 CompactDate
-    {R, ictDecimal, DecodeDouble, false},               // 10 Double
-    {R, ictInteger, DecodeInteger, false},              // 11 Integer
-    {R, ictInteger, DecodeShortInt, false},             // 12 ShortInt
-    {L, ictDateTime, DecodeTime, false},                // 13 Time
-    {L, ictDateTime, DecodeTimeStamp, false},           // 14 TimeStamp
-    {R, ictInteger, DecodeInteger, false},              // 15 AutoInc
-    {L, ictString, DecodeText, false},                  // 16 RAW
-    {R, ictDecimal, DecodeDouble, false},               // 17 Currency
-    {R, ictDecimal, DecodeMoney, false},                // 18 Money
-    {R, ictInteger, DecodeLongLong, false},             // 19 LongLong
-    {L, ictString, DecodeText, false},                  // 20 CIString
-    {R, ictInteger, DecodeLongLong, false},             // 21 RowVersion
-    {L, ictDateTime, DecodeTimeStamp, false},           // 22 ModTime
-    {L, ictString, DecodeText, false},                  // 23 Type23
-    {L, ictString, DecodeText, false},                  // 24 Type24
-    {L, ictString, DecodeText, false},                  // 25 Type25
-    {L, ictString, DecodeWideText, false},              // 26 NChar
-    {L, ictString, DecodeWideText, false},              // 27 NVarChar
-    {L, ictMemo, DecodeMemoReference<true>, true},      // 28 NMemo
-};
-constexpr FieldCodec kUnknownCodec = {L, ictUnknown, DecodeNothing, false};
-
-}  // namespace
-
-const FieldCodec& CodecFor(uint32_t typeCode) {
-    return typeCode < kFieldTypeCount ? kCodecs[typeCode] : kUnknownCodec;
-}
+}  // namespace fielddecode
 
 void DecodeNumericText(std::string_view text, bool hasDecimals, Variant& out) {
     const std::string_view body = TrimControlRight(text);

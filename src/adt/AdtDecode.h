@@ -1,11 +1,13 @@
-// Decoding one field of a record into a value, by type code.
+// Decoding one field of a record into a value. Each type code's decoder is in its row of the
+// table of field types (adt/FieldTypes.h).
 //
-// Each type code has one row in a table of codecs: its alignment, its cell type and a small
-// decoding function. A field's bytes come in as a ByteReader over exactly its FieldLength bytes
-// (missing bytes read as zero); values wider than the field are zero-extended, fields wider
-// than the value use their first bytes. Null markers are compared with the whole field:
+// A field's bytes are its FieldLength bytes from its start in the record (bytes outside the
+// record read as zero); values wider than the field are zero-extended, fields wider than the
+// value use their first bytes. Null markers are compared with the whole field:
 //   4-byte marker   00 00 00 80
 //   8-byte marker   20 00 00 00 00 00 00 80
+// A field of a fixed-size type at its usual width that starts inside the record is read
+// straight from the record's bytes, without making a reader of its own: the same value.
 #pragma once
 
 #include <cstdint>
@@ -28,25 +30,22 @@ struct DecodeScratch {
 
 // What a decoder sees of one field.
 struct FieldInput {
-    ByteReader bytes;         // the field's FieldLength bytes
-    bool hasDecimals = false; // FieldDecimals is not zero
-    bool blobs = true;        // memo contents are wanted (ipiBLOB), not the block numbers
+    const ByteReader* record = nullptr;  // the record's data (record byte 1 is position 0)
+    int64_t start = 0;                   // the field's first byte in it (before it when negative)
+    uint32_t length = 0;                 // FieldLength
+    bool hasDecimals = false;            // FieldDecimals is not zero
+    const bool* blobs = nullptr;         // memo contents are wanted (ipiBLOB), not the block numbers
     AdtMemoFile* memo = nullptr;
     DecodeScratch* scratch = nullptr;
+
+    // The field's FieldLength bytes.
+    ByteReader Bytes() const { return record != nullptr ? record->Slice(start, length) : ByteReader(); }
+    // True when the field has the width and starts inside the record: read it from the record.
+    bool Usual(uint32_t width) const { return length == width && start >= 0 && record != nullptr; }
 };
 
 // Decodes the field into out and returns its cell type.
 using FieldDecodeFn = TQziCellType (*)(const FieldInput& in, Variant& out);
-
-struct FieldCodec {
-    TAlignment alignment;
-    TQziCellType cellType;  // the cell type of a value (a decoder may answer ictEmpty for Null)
-    FieldDecodeFn decode;
-    bool memoClass;         // a reference into the memo file; a field of length 0 gives no cell
-};
-
-// The codec of a type code; codes the reader does not know give no value (Null, left, ictUnknown).
-const FieldCodec& CodecFor(uint32_t typeCode);
 
 // The value of Numeric text: Null when every byte is 32 or below; read in the integer form
 // (FieldDecimals 0: [spaces][sign]digits, or $hexdigits) or the decimal form ([spaces][sign]

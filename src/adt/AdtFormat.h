@@ -69,7 +69,7 @@ inline constexpr size_t kPasswordAreaOffset = 56;
 inline constexpr size_t kPasswordAreaSize = 20;
 inline constexpr size_t kMemoHeaderSize = 8;
 
-// Field type codes, the index into FieldTypeNames.
+// Field type codes, the index into the table of field types (adt/FieldTypes.h).
 enum TAdtFieldType : uint16_t {
     aftUnknow = 0,
     aftLogical = 1,
@@ -102,18 +102,6 @@ enum TAdtFieldType : uint16_t {
     aftNMemo = 28,
 };
 inline constexpr uint16_t kFieldTypeCount = 29;
-
-inline constexpr std::array<std::string_view, kFieldTypeCount> FieldTypeNames = {
-    "Unknow",   "Logical",  "Numeric",  "Date",       "String",    "Memo",
-    "Binary",   "Image",    "VarChar",  "CompactDate", "Double",   "Integer",
-    "ShortInt", "Time",     "TimeStamp", "AutoInc",   "RAW",       "Currency",
-    "Money",    "LongLong", "CIString", "RowVersion", "ModTime",   "Type23",
-    "Type24",   "Type25",   "NChar",    "NVarChar",   "NMemo",
-};
-// The name of a type code, or the empty text for a code the reader does not know.
-inline std::string_view FieldTypeName(uint32_t code) {
-    return code < kFieldTypeCount ? FieldTypeNames[code] : std::string_view{};
-}
 
 // The table header as read (400 bytes) with accessors for the values the reader interprets.
 struct TableHeader {

@@ -40,6 +40,7 @@
 #include "adt/AdtDecode.h"
 #include "adt/AdtFormat.h"
 #include "adt/AdtMemo.h"
+#include "adt/FieldTypes.h"
 #include "cells/QzSheetFile.h"
 
 namespace qz {
@@ -185,6 +186,11 @@ public:
     // False when there is no cell: no current record, a column outside the fields, or a memo
     // field of length 0.
     bool DecodeField(int32_t column, Variant& value, TAlignment& alignment, TQziCellType& cellType);
+    // The FieldLength bytes of field `column` of the current record, as the file holds them
+    // (bytes outside the record read as zero): for writers that need more than the decoded
+    // value (NChar and NVarChar as UTF-16, RAW untrimmed). Empty without a current record or a
+    // stored descriptor.
+    ByteReader FieldBytes(int32_t column) const;
 
 private:
     struct FieldPlan {
@@ -192,7 +198,8 @@ private:
         uint32_t length = 0;
         uint16_t typeCode = 0;
         bool hasDecimals = false;
-        const FieldCodec* codec = nullptr;
+        const FieldTypeRow* type = nullptr;
+        FieldInput input;  // what the decoder sees, made once per load
     };
 
     TQzAdvantageTable& Sheet0();
@@ -228,6 +235,7 @@ private:
     bool haveRecord_ = false;
     TQziRowStatus currentStatus_ = rsNormal;
     DecodeScratch scratch_;
+    bool blobs_ = true;  // ParseItems holds ipiBLOB, as of the current record
     Variant cellValue_;
 };
 

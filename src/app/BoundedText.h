@@ -1,5 +1,5 @@
-// Field texts of bounded length written at a character pointer, so that a line writer can
-// gather several before appending them (see ChunkedLine in app/Converter.cpp).
+// Field texts of bounded length written at a character pointer, so that the line writer can
+// gather several before appending them (app/LineWriter.h).
 #pragma once
 
 #include "app/TextLine.h"
@@ -12,11 +12,11 @@ namespace qz {
 // whose text is short: Null, Boolean, the integers, Double, Currency and Date (at most
 // kValueTextRoom characters). Returns false, writing nothing, for the other kinds, which only
 // AppendFieldText writes. Otherwise end is the end of the text, or nullptr when the value has
-// none (the caller writes "#error#" then).
-inline bool WriteBoundedFieldText(char* p, const Variant& value, int fieldType, char*& end) {
+// none (the caller writes "#error#" then). timeStamp: the field's type always shows the time
+// (FieldTypeRow::timeAlwaysShown).
+inline bool WriteBoundedFieldText(char* p, const Variant& value, bool timeStamp, char*& end) {
     // A TimeStamp field's value is a date; its other values take the general way of
     // AppendFieldText.
-    const bool timeStamp = fieldType == kTimeStampType;
     switch (value.Type()) {
         case varNull:
             end = p;

@@ -1,7 +1,6 @@
 #include "app/FieldWriter.h"
 
-#include "adt/AdtFormat.h"
-#include "app/RawFields.h"
+#include "adt/QzADT.h"
 #include "app/TextLine.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -9,8 +8,6 @@
 namespace qz {
 
 namespace {
-
-constexpr std::string_view kNoText = "#error#";
 
 // Whether a text the writer makes (a number, a date, "#error#", hexadecimal, base64) can hold
 // this delimiter byte; none holds a backslash, CR, LF or TAB.
@@ -20,8 +17,6 @@ bool MadeTextsCanHold(int delimiter) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
            std::string_view(" #+-./:=").find(c) != std::string_view::npos;
 }
-
-bool IsDoubleField(int type) { return type == aftDouble || type == aftCurrency || type == aftNumeric; }
 
 // The UTF-16 text of an NChar or NVarChar field, without the characters of codes 0 to 32 at its
 // ends (the reader trims the field's 8-bit text the same way).
@@ -36,69 +31,43 @@ std::u16string_view TrimWide(std::u16string_view s) {
 
 TFieldWriter::TFieldWriter(const TOutputOptions& options, std::string_view delimiter)
     : options_(options),
-      delimiter_(delimiter),
       page_(FindCodePage(options.CodePage)),
       escaper_(EscapedDelimiterOf(delimiter)),
       escapeMade_(options.Escape && MadeTextsCanHold(EscapedDelimiterOf(delimiter))) {
     if (page_ == nullptr) throw Exception(msg::UnknownCodePage(std::to_string(options.CodePage)));
 }
 
-TFieldWriter::TFieldWriter(const TConversionSettings& settings)
-    : TFieldWriter(settings.Output, settings.Delimiter == kNulMarker ? std::string() : settings.Delimiter) {
-    qualifier_ = settings.Qualifier;
-    quoted_ = settings.Qualifier != kNulMarker;
-    separator_ = settings.RecordSeparator;
-}
-
-void TFieldWriter::Field(std::string& line, const Variant& value, const TRawFields* raw) {
-    if (column_ > 0) line.append(delimiter_);
-    const size_t start = line.size();
-    switch (Append(line, column_++, value, raw)) {
-        case TWritten::Text:
-            Qualify(line, start);
-            break;
-        case TWritten::NullText:
-            break;
-        case TWritten::NoText:
-            if (escapeMade_) {
-                escaper_.Append(line, kNoText);
-            } else {
-                line.append(kNoText);
-            }
-            Qualify(line, start);
-            break;
+void TFieldWriter::AppendMade(std::string& line, std::string_view text) const {
+    if (escapeMade_) {
+        escaper_.Append(line, text);
+    } else {
+        line.append(text);
     }
-}
-
-void TFieldWriter::Qualify(std::string& line, size_t start) {
-    // An empty text gets no qualifier.
-    if (!quoted_ || line.size() == start) return;
-    scratch_.assign(line, start, std::string::npos);
-    line.resize(start);
-    AppendQuoted(line, scratch_, qualifier_);
 }
 
 void TFieldWriter::AddColumn(int32_t fieldIndex, int fieldType) {
-    Column c{fieldIndex, fieldType, Kind::Value, options_.ExactNumbers && IsDoubleField(fieldType)};
+    const FieldTypeRow& type = FieldTypeOf(fieldType);
+    // Doubles, and Numeric values that are doubles, are written exactly with /exactnumbers.
+    const bool doubles = type.number == TNumberKind::Float || type.number == TNumberKind::Numeric;
+    Column c{fieldIndex, &type, Kind::Value, options_.ExactNumbers && doubles};
     const bool newText = options_.Utf8 || options_.CodePage != kDefaultCodePage;
-    if (fieldType == aftBinary || fieldType == aftImage) {
-        c.kind = Kind::Binary;
-    } else if (fieldType == aftRaw && options_.Binary != TBinaryFormat::Bytes) {
-        c.kind = Kind::RawBinary;
-    } else if ((fieldType == aftNChar || fieldType == aftNVarChar) && newText) {
-        c.kind = Kind::RawWide;
+    if (type.binary && type.memo) {
+        c.kind = Kind::Binary;  // Binary, Image
+    } else if (type.binary && options_.Binary != TBinaryFormat::Bytes) {
+        c.kind = Kind::RawBinary;  // RAW
+    } else if (type.wide && !type.memo && newText) {
+        c.kind = Kind::RawWide;  // NChar, NVarChar
     }
-    needsRawFields_ = needsRawFields_ || c.kind == Kind::RawBinary || c.kind == Kind::RawWide;
     columns_.push_back(c);
 }
 
-TWritten TFieldWriter::Append(std::string& line, size_t column, const Variant& value, const TRawFields* raw) {
+TWritten TFieldWriter::Append(std::string& line, size_t column, const Variant& value, const TADT* reader) {
     const Column& c = columns_[column];
     if (value.IsNull() && c.kind != Kind::RawBinary && c.kind != Kind::RawWide) {
         if (options_.NullText) line.append(*options_.NullText);
         return TWritten::NullText;
     }
-    return AppendValue(line, c, value, raw) ? TWritten::Text : TWritten::NoText;
+    return AppendValue(line, c, value, reader) ? TWritten::Text : TWritten::NoText;
 }
 
 void TFieldWriter::Emit(std::string& out, std::string_view bytes) const {
@@ -109,19 +78,19 @@ void TFieldWriter::Emit(std::string& out, std::string_view bytes) const {
     }
 }
 
-bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant& value, const TRawFields* raw) {
+bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant& value, const TADT* reader) {
     // Texts of the table go through the escaper; texts the writer makes (numbers, dates,
     // hexadecimal, base64) only when the delimiter is a character they can hold.
     switch (c.kind) {
         case Kind::RawBinary:
-            if (raw != nullptr) {
-                const std::string_view bytes = raw->Field(c.fieldIndex).Text(bytes_);
+            if (reader != nullptr) {
+                const std::string_view bytes = reader->FieldBytes(c.fieldIndex).Text(bytes_);
                 Make(out, escapeMade_, [&](std::string& to) { AppendEncoded(to, bytes); });
             }
             return true;
         case Kind::RawWide: {
-            if (raw == nullptr) return true;
-            const ByteReader field = raw->Field(c.fieldIndex);
+            if (reader == nullptr) return true;
+            const ByteReader field = reader->FieldBytes(c.fieldIndex);
             const size_t units = field.size() / 2;
             wide_.resize(units);
             for (size_t k = 0; k < units; ++k) wide_[k] = static_cast<char16_t>(field.u16le(2 * k));
@@ -164,7 +133,7 @@ bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant&
 bool TFieldWriter::AppendMadeText(std::string& out, const Column& c, const Variant& value) const {
     switch (value.Type()) {
         case varDate:
-            if (options_.DateFormat == TDateFormat::Iso) return AppendIsoDateTime(out, value.DoubleValue(), c.fieldType);
+            if (options_.DateFormat == TDateFormat::Iso) return AppendIsoDateTime(out, value.DoubleValue(), *c.type);
             break;
         case varDouble:
             if (c.exact) {
@@ -175,7 +144,7 @@ bool TFieldWriter::AppendMadeText(std::string& out, const Column& c, const Varia
         default:
             break;
     }
-    return AppendFieldText(out, value, c.fieldType);
+    return AppendFieldText(out, value, *c.type);
 }
 
 void TFieldWriter::AppendEncoded(std::string& out, std::string_view bytes) const {

@@ -1,9 +1,8 @@
 // The text of data values under the output options (code page, UTF-8, ISO dates, exact numbers,
 // the Null text, escaping, binary values as text). What each column needs is settled once,
-// before the first record; the per-value work is one switch on the value's type.
-//
-// The plain conversion does not use this writer: without output options every value is written
-// by AppendFieldText (app/TextLine.h), exactly as before.
+// before the first record; the per-value work is one switch on the value's type. The line
+// writer (app/LineWriter.h) calls it from the plan entries of such columns; without output
+// options every value is written by AppendFieldText (app/TextLine.h), exactly as before.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Options.h"
+#include "adt/FieldTypes.h"
 #include "app/OutputFormats.h"
 #include "app/OutputOptions.h"
 #include "platform/CodePages.h"
@@ -19,7 +18,10 @@
 
 namespace qz {
 
-class TRawFields;
+class TADT;
+
+// The text of a value that has none (a date outside the calendar, a number that is none).
+inline constexpr std::string_view kNoText = "#error#";
 
 // What became of a value.
 enum class TWritten {
@@ -30,28 +32,18 @@ enum class TWritten {
 
 class TFieldWriter {
 public:
-    // A writer of whole data lines with the conversion's delimiter, qualifier and record
-    // separator.
-    explicit TFieldWriter(const TConversionSettings& settings);
-    // A writer of values only; delimiter: as it is written between values (empty when none).
+    // delimiter: as it is written between values (empty when none).
     TFieldWriter(const TOutputOptions& options, std::string_view delimiter);
 
-    // Adds the next column of the line: the field's index in the table and its type code.
+    // Adds the next column: the field's index in the table and its type code.
     void AddColumn(int32_t fieldIndex, int fieldType);
-    // True when some column is written from the field's bytes in the file (NChar and NVarChar
-    // when their text is converted anew, RAW with /binary): the converter then loads each
-    // written record into a TRawFields and passes it to Append.
-    bool NeedsRawFields() const { return needsRawFields_; }
 
     // Appends the text of the value of column `column` (in the order of AddColumn) to line.
-    TWritten Append(std::string& line, size_t column, const Variant& value, const TRawFields* raw);
-
-    // A data line: BeginLine, then Field for each column in the order of AddColumn, then
-    // EndLine. Values are separated by the delimiter and qualified as on every line; the Null
-    // text is not qualified; a value without text is written "#error#".
-    void BeginLine() { column_ = 0; }
-    void Field(std::string& line, const Variant& value, const TRawFields* raw);
-    void EndLine(std::string& line) const { line.append(separator_); }
+    // Columns written from the field's bytes in the file (NChar and NVarChar when their text is
+    // converted anew, RAW with /binary) read them from the reader's current record.
+    TWritten Append(std::string& line, size_t column, const Variant& value, const TADT* reader);
+    // Appends a text the writer makes ("#error#", say), escaped when such texts need it.
+    void AppendMade(std::string& line, std::string_view text) const;
 
     // A header name (8-bit text of the table) as it is written: in UTF-8 with /utf8.
     std::string HeaderName(std::string_view name) const;
@@ -68,13 +60,13 @@ private:
     };
     struct Column {
         int32_t fieldIndex;
-        int fieldType;
+        const FieldTypeRow* type;
         Kind kind;
         bool exact;  // a Double value is written exactly
     };
 
     // The value's text into out, escaped with /escape; false when it has none.
-    bool AppendValue(std::string& out, const Column& c, const Variant& value, const TRawFields* raw);
+    bool AppendValue(std::string& out, const Column& c, const Variant& value, const TADT* reader);
     // The text of a value that is no text (a number, a date, a Boolean); false when it has none.
     bool AppendMadeText(std::string& out, const Column& c, const Variant& value) const;
     // Bytes of a value, escaped with /escape.
@@ -94,19 +86,11 @@ private:
     void AppendEncoded(std::string& out, std::string_view bytes) const;
     void AppendWide(std::string& out, std::u16string_view text) const;
 
-    void Qualify(std::string& line, size_t start);
-
     TOutputOptions options_;
-    std::string delimiter_;  // empty when there is none
-    std::string qualifier_;
-    bool quoted_ = false;
-    std::string separator_;
-    size_t column_ = 0;
     const CodePage* page_;
     TValueEscaper escaper_;
     bool escapeMade_;  // the texts the writer makes need escaping too (the delimiter can be in them)
     std::vector<Column> columns_;
-    bool needsRawFields_ = false;
     std::string scratch_;       // a value's text before it is escaped or qualified
     std::string bytes_;         // a field's bytes assembled when some lie outside the record
     std::u16string wide_;       // a field's UTF-16 text

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "adt/AdtFormat.h"
 #include "platform/DateTime.h"
 
 namespace qz {
@@ -46,19 +45,18 @@ void AppendIsoTime(std::string& out, int32_t msOfDay) {
 
 enum class IsoParts { Date, Time, Both, DateAndAnyTime };
 
-IsoParts PartsOf(int fieldType) {
-    switch (fieldType) {
-        case aftDate:
-        case aftCompactDate:
+IsoParts PartsOf(const FieldTypeRow& type) {
+    switch (type.dateTime) {
+        case TDateTimeKind::Date:
             return IsoParts::Date;
-        case aftTime:
+        case TDateTimeKind::Time:
             return IsoParts::Time;
-        case aftTimeStamp:
-        case aftModTime:
+        case TDateTimeKind::TimeStamp:
             return IsoParts::Both;
-        default:
-            return IsoParts::DateAndAnyTime;
+        case TDateTimeKind::None:
+            break;
     }
+    return IsoParts::DateAndAnyTime;
 }
 
 // Bytes that /escape replaces: 0 stays, otherwise the letter written after the backslash.
@@ -77,12 +75,12 @@ constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst
 
 }  // namespace
 
-bool AppendIsoDateTime(std::string& out, double x, int fieldType) {
+bool AppendIsoDateTime(std::string& out, double x, const FieldTypeRow& type) {
     DayAndTime split;
     if (!SplitDateTime(x, split)) return false;
     int year = 0, month = 0, day = 0;
     if (!DecodeDay(split.day, year, month, day)) return false;
-    IsoParts parts = PartsOf(fieldType);
+    IsoParts parts = PartsOf(type);
     if (parts == IsoParts::Time && split.day != 0) parts = IsoParts::Both;
     if (parts == IsoParts::DateAndAnyTime) parts = split.ms == 0 ? IsoParts::Date : IsoParts::Both;
 

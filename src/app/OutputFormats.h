@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "adt/FieldTypes.h"
+
 namespace qz {
 
 // The ISO text of a date-time value x in a field of the given type code:
@@ -19,7 +21,10 @@ namespace qz {
 // that nothing of it is lost; other types show the date, and the time when there is one. The
 // value is split once into day and rounded milliseconds, as every date text of the program is.
 // Returns false, leaving out as it was, when the value has no date in the years 1 to 9999.
-bool AppendIsoDateTime(std::string& out, double x, int fieldType);
+bool AppendIsoDateTime(std::string& out, double x, const FieldTypeRow& type);
+inline bool AppendIsoDateTime(std::string& out, double x, int typeCode) {
+    return AppendIsoDateTime(out, x, FieldTypeOf(typeCode));
+}
 
 // The shortest text that reads back as the same double (std::to_chars), with -0 as "-0", a NaN
 // as "NaN" and the infinities as "Infinity" and "-Infinity".

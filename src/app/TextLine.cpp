@@ -62,16 +62,11 @@ bool FieldSelected(std::string_view fieldList, std::string_view fieldName) {
     return list.find(name) != std::string::npos;
 }
 
-char TypeLetter(int typeCode) {
-    static constexpr std::string_view kLetters = "ULNDSMBIVCDISTTARCMLCRMTTTNNN";
-    if (typeCode < 0 || typeCode >= static_cast<int>(kLetters.size())) return '?';
-    return kLetters[static_cast<size_t>(typeCode)];
-}
-
-bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
+bool AppendFieldText(std::string& out, const Variant& value, const FieldTypeRow& type) {
     char buf[kValueTextRoom];
     char* end = nullptr;
-    if (WriteBoundedFieldText(buf, value, fieldType, end)) {
+    const bool withTime = type.timeAlwaysShown;
+    if (WriteBoundedFieldText(buf, value, withTime, end)) {
         if (end == nullptr) return false;
         if (end != buf) digits::AppendRange(out, buf, end);
         return true;
@@ -85,14 +80,14 @@ bool AppendFieldText(std::string& out, const Variant& value, int fieldType) {
             return true;
         case varDate:
             // Designators too long for the bounded texts.
-            return fieldType == kTimeStampType ? AppendDateTimeTextWithTime(out, value.DoubleValue())
-                                               : AppendDateTimeText(out, value.DoubleValue());
+            return withTime ? AppendDateTimeTextWithTime(out, value.DoubleValue())
+                            : AppendDateTimeText(out, value.DoubleValue());
         default:
             break;
     }
     const size_t start = out.size();
     if (!AppendVarText(out, value)) return false;
-    if (fieldType == kTimeStampType &&
+    if (withTime &&
         std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
                   Locale().timeSeparator) == out.end()) {
         DayAndTime split;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "adt/FieldTypes.h"
 #include "platform/Variant.h"
 
 namespace qz {
@@ -19,14 +20,15 @@ void AppendQuoted(std::string& out, std::string_view value, std::string_view qua
 bool FieldSelected(std::string_view fieldList, std::string_view fieldName);
 
 // The type line's letter of a field type code; '?' outside the known codes.
-char TypeLetter(int typeCode);
-
-inline constexpr int kTimeStampType = 14;
+inline char TypeLetter(int typeCode) { return FieldTypeOf(typeCode).letter; }
 
 // Appends the text of a field value on a data line: nothing for Null, a Boolean as 1 or 0,
-// texts as they are, other values by the standard conversion; a TimeStamp whose text shows no
-// time gets a blank and the time of day. Returns false (out unchanged) when the value has no
-// text; the caller writes "#error#" then.
-bool AppendFieldText(std::string& out, const Variant& value, int fieldType);
+// texts as they are, other values by the standard conversion; a value of a type whose text
+// always shows the time (TimeStamp) gets a blank and the time of day when its text shows none.
+// Returns false (out unchanged) when the value has no text; the line writer writes "#error#".
+bool AppendFieldText(std::string& out, const Variant& value, const FieldTypeRow& type);
+inline bool AppendFieldText(std::string& out, const Variant& value, int typeCode) {
+    return AppendFieldText(out, value, FieldTypeOf(typeCode));
+}
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 
 #include "adt/AdtFormat.h"
 #include "app/FieldWriter.h"
+#include "app/LineWriter.h"
 #include "app/Progress.h"
 #include "platform/DateTime.h"
 
@@ -87,14 +88,12 @@ TEST(FieldWriter, EscapeReachesTheTextsTheWriterMakesWhenTheDelimiterCanBeInThem
     TConversionSettings settings;
     settings.Output.Escape = true;
     settings.Delimiter = "#";
-    TFieldWriter writer(settings);
+    TLineWriter writer(settings);
     writer.AddColumn(0, aftDate);
     writer.AddColumn(1, aftString);
     std::string line;
-    writer.BeginLine();
-    writer.Field(line, Variant::Date(1e9), nullptr);
-    writer.Field(line, Variant::String("a#b"), nullptr);
-    writer.EndLine(line);
+    const Variant values[] = {Variant::Date(1e9), Variant::String("a#b")};
+    writer.WriteRecord(line, [&](const TColumnPlan& c) -> const Variant& { return values[c.field]; });
     EXPECT_EQ(line, "\\#error\\##a\\#b\r\n");
 }
 

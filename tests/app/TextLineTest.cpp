@@ -79,11 +79,11 @@ TEST(FieldText, ValuesOnADataLine) {
 
 TEST(FieldText, TimeStampsAlwaysShowTheTime) {
     const double midnight = EncodeDate(2023, 12, 31);
-    EXPECT_EQ(FieldText(Variant::Date(midnight), kTimeStampType), "<12/31/2023 12:00:00 AM");
-    EXPECT_EQ(FieldText(Variant::Date(midnight + 0.5), kTimeStampType), "<12/31/2023 12:00:00 PM");
-    EXPECT_EQ(FieldText(Variant::Date(0.25), kTimeStampType), "<6:00:00 AM");
-    EXPECT_EQ(FieldText(Variant::Date(0), kTimeStampType), "<12:00:00 AM");
-    EXPECT_EQ(FieldText(Variant::Null(), kTimeStampType), "<");
+    EXPECT_EQ(FieldText(Variant::Date(midnight), aftTimeStamp), "<12/31/2023 12:00:00 AM");
+    EXPECT_EQ(FieldText(Variant::Date(midnight + 0.5), aftTimeStamp), "<12/31/2023 12:00:00 PM");
+    EXPECT_EQ(FieldText(Variant::Date(0.25), aftTimeStamp), "<6:00:00 AM");
+    EXPECT_EQ(FieldText(Variant::Date(0), aftTimeStamp), "<12:00:00 AM");
+    EXPECT_EQ(FieldText(Variant::Null(), aftTimeStamp), "<");
     // Other date fields keep the date alone.
     EXPECT_EQ(FieldText(Variant::Date(midnight), 22), "<12/31/2023");
 }

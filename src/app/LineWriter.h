@@ -1,0 +1,204 @@
+// The one writer of the text output's lines: the header line, the type line and the data lines.
+//
+// A plan made once per conversion holds one entry per exported column: which field, and the
+// function that writes its value's text. The plain texts (no output option changes values) and
+// the texts of the output options are different functions of the entries; the line loop is the
+// same for all. It separates the texts by the delimiter (none when it is the NUL marker),
+// qualifies every non-empty text when a qualifier is set (the Null text of /null= excepted),
+// writes "#error#" for a value that has no text, and ends the line with the record separator.
+//
+// Short texts (numbers, dates, short strings) and the delimiters between them gather in a chunk
+// that reaches the line in one append; longer texts are appended directly.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adt/FieldTypes.h"
+#include "app/BoundedText.h"
+#include "app/FieldWriter.h"
+#include "app/Options.h"
+#include "platform/Variant.h"
+
+namespace qz {
+
+class TADT;
+
+// The line being written: a chunk of short texts in front of the line's string.
+class TLineOut {
+public:
+    // Texts up to this length are copied into the chunk (which holds several of them).
+    static constexpr size_t kCopiedText = 256;
+
+    void Begin(std::string& line) {
+        line_ = &line;
+        p_ = chunk_;
+    }
+    // Room for n more bytes (at most kCopiedText + kValueTextRoom) at Position().
+    [[gnu::always_inline]] char* Room(size_t n) {
+        if (static_cast<size_t>(chunk_ + sizeof chunk_ - p_) < n) Flush();
+        return p_;
+    }
+    char* Position() const { return p_; }
+    void MoveTo(char* end) { p_ = end; }
+    [[gnu::always_inline]] void Put(std::string_view text) {
+        if (text.size() == 1) {
+            *Room(1) = text[0];
+            ++p_;
+        } else if (text.size() <= kCopiedText) {
+            char* p = Room(text.size());
+            if (!text.empty()) std::memcpy(p, text.data(), text.size());
+            p_ = p + text.size();
+        } else {
+            Flush();
+            line_->append(text);
+        }
+    }
+    // The whole line so far, for texts that are appended to a string.
+    std::string& Line() {
+        Flush();
+        return *line_;
+    }
+    // Bytes written since Begin.
+    size_t Offset() const { return line_->size() + static_cast<size_t>(p_ - chunk_); }
+    void Flush() {
+        if (p_ != chunk_) line_->append(chunk_, static_cast<size_t>(p_ - chunk_));
+        p_ = chunk_;
+    }
+
+private:
+    std::string* line_ = nullptr;
+    char* p_ = chunk_;
+    char chunk_[2048];
+};
+
+class TLineWriter;
+
+// One exported column.
+struct TColumnPlan {
+    // Writes the text of the column's value; says what it wrote.
+    using TextFn = TWritten (*)(TLineWriter& writer, const TColumnPlan& column, const Variant& value);
+
+    int32_t field;               // the field's index in the table
+    const FieldTypeRow* type;
+    TextFn text;
+    size_t optionColumn;         // the column's number in the output options' writer
+};
+
+class TLineWriter {
+public:
+    explicit TLineWriter(const TConversionSettings& settings);
+    ~TLineWriter();
+    TLineWriter(const TLineWriter&) = delete;
+    TLineWriter& operator=(const TLineWriter&) = delete;
+
+    // Adds the next exported column: the field's index and its type code.
+    void AddColumn(int32_t fieldIndex, int typeCode);
+    const std::vector<TColumnPlan>& Columns() const { return columns_; }
+
+    // The reader whose current record the columns read their bytes from, where a column's text
+    // needs more than the decoded value (NChar and NVarChar with a new code page, RAW with
+    // /binary).
+    void ReadBytesFrom(const TADT* reader) { reader_ = reader; }
+
+    // A line of the given texts (the header's names, the type letters), each written and
+    // qualified as a value's text.
+    void WriteTexts(std::string& line, const std::vector<std::string>& texts);
+    // A field name as the header line writes it (in UTF-8 with /utf8).
+    std::string HeaderName(std::string_view name) const;
+
+    // A data line: valueOf(column plan) gives each column's value of the current record.
+    template <class ValueOf>
+    void WriteRecord(std::string& line, ValueOf&& valueOf) {
+        out_.Begin(line);
+        // The same loop, made for the two settings that hold for the whole conversion, so that
+        // the plainest lines test neither.
+        if (quoted_) {
+            WriteColumns<true>(valueOf);
+        } else if (allPlain_) {
+            WriteColumns<false, true>(valueOf);
+        } else {
+            WriteColumns<false>(valueOf);
+        }
+        out_.Put(separator_);
+        out_.Flush();
+    }
+
+    // The plan functions.
+    // The text without output options: bounded texts straight into the chunk (the line loop
+    // has made room for one), 8-bit texts as they are, the rest by AppendFieldText.
+    [[gnu::always_inline]] static TWritten PlainText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+        char* const p = w.out_.Position();
+        char* end = nullptr;
+        if (WriteBoundedFieldText(p, value, c.type->timeAlwaysShown, end)) {
+            if (end == nullptr) return TWritten::NoText;
+            w.out_.MoveTo(end);
+            return TWritten::Text;
+        }
+        if (value.Type() == varString) {
+            w.out_.Put(value.StringValue());
+            return TWritten::Text;
+        }
+        return AppendFieldText(w.out_.Line(), value, *c.type) ? TWritten::Text : TWritten::NoText;
+    }
+    // The text under the output options (app/FieldWriter.h).
+    static TWritten OptionText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
+
+private:
+    template <bool kQuoted, bool kAllPlain = false, class ValueOf>
+    [[gnu::always_inline]] void WriteColumns(ValueOf& valueOf) {
+        bool first = true;
+        for (const TColumnPlan& c : columns_) {
+            // Room for the delimiter and a bounded text, which PlainText relies on.
+            out_.Room(kShortDelimiter + kValueTextRoom);
+            if (!first) PutDelimiter();
+            first = false;
+            const size_t start = kQuoted ? out_.Offset() : 0;
+            const Variant& value = valueOf(c);
+            // The plain text is called directly, so that it is inlined in the loop.
+            const TWritten written =
+                kAllPlain || c.text == &PlainText ? PlainText(*this, c, value) : c.text(*this, c, value);
+            if (written == TWritten::NoText) WriteNoText();
+            if (kQuoted && written != TWritten::NullText) Qualify(start);
+        }
+    }
+
+    // A delimiter of up to this length goes into the room the line loop made.
+    static constexpr size_t kShortDelimiter = 16;
+
+    [[gnu::always_inline]] void PutDelimiter() {
+        char* p = out_.Position();
+        if (delimiter_.size() == 1) {
+            *p = delimiter_[0];
+            out_.MoveTo(p + 1);
+        } else if (delimiter_.size() <= kShortDelimiter) {
+            for (char ch : delimiter_) *p++ = ch;
+            out_.MoveTo(p);
+        } else {
+            out_.Put(delimiter_);  // makes room of its own
+        }
+    }
+    // "#error#" for a value without text: the only place it is written.
+    void WriteNoText();
+    // Encloses the text written since start in the qualifier (doubling the qualifier inside);
+    // an empty text stays empty.
+    void Qualify(size_t start);
+
+    std::string delimiter_;  // empty when there is none
+    std::string qualifier_;
+    bool quoted_;
+    std::string separator_;
+    std::vector<TColumnPlan> columns_;
+    bool allPlain_ = true;  // every column's text is PlainText
+    // The output options' texts, when some option changes values.
+    std::unique_ptr<TFieldWriter> options_;
+    const TADT* reader_ = nullptr;
+    TLineOut out_;
+    std::string scratch_;
+};
+
+}  // namespace qz
