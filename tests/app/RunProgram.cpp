@@ -1,5 +1,7 @@
 #include "RunProgram.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -53,6 +55,34 @@ void DrainPipes(int outFd, int errFd, pid_t pid, std::chrono::steady_clock::time
 
 }  // namespace
 
+std::vector<std::string> ChildEnvironment() {
+    const std::string exitCode = "exitcode=" + std::to_string(kSanitizerExitCode);
+    std::string asan = "ASAN_OPTIONS=" + exitCode;
+    std::string ubsan = "UBSAN_OPTIONS=" + exitCode;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            asan = entry + ":" + exitCode;
+        } else if (entry.rfind("UBSAN_OPTIONS=", 0) == 0) {
+            ubsan = entry + ":" + exitCode;
+        } else {
+            env.push_back(entry);
+        }
+    }
+    env.push_back(asan);
+    env.push_back(ubsan);
+    return env;
+}
+
+bool HoldsSanitizerReport(const std::string& text) {
+    for (const char* mark : {"runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                             "SUMMARY: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer"}) {
+        if (text.find(mark) != std::string::npos) return true;
+    }
+    return false;
+}
+
 RunResult RunQuillex(const std::vector<std::string>& args, const std::string& workdir, int killAfterSeconds) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
@@ -71,9 +101,14 @@ RunResult RunQuillex(const std::vector<std::string>& args, const std::string& wo
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> envText = ChildEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, QUILLEX_BINARY, &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, QUILLEX_BINARY, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -86,7 +121,14 @@ RunResult RunQuillex(const std::vector<std::string>& args, const std::string& wo
     wait4(pid, &status, 0, &usage);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.maxRssKiB = usage.ru_maxrss;
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result.exitStatus == kSanitizerExitCode || HoldsSanitizerReport(result.err)) {
+        ADD_FAILURE() << "quillex ended with exit status " << result.exitStatus
+                      << " and a sanitizer report on standard error:\n"
+                      << result.err;
+    }
     return result;
 }
 
