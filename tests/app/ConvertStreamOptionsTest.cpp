@@ -91,8 +91,8 @@ TEST_F(ConvertStreamOptions, DashSendsEveryMessageToStandardError) {
     r = RunQuillex({t, "-", "/h", "/where=(ID=1"}, dir_);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "ID\tCITY\tNOTE\r\n");
-    EXPECT_NE(r.err, "");
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    // "(" is never closed: no operator stands outside parentheses and the text is no call.
+    EXPECT_EQ(r.err, "Compile error: syntax fault.\n");
 
     r = RunQuillex({t, "-", "/codepage=7"}, dir_);
     EXPECT_EQ(r.exitStatus, 1);
