@@ -3,8 +3,8 @@
 // twice with the compiled tree (the second time reusing it, as for the next record), and once
 // more parsed afresh by a plain evaluator with the same name handler. All three must agree
 // (the same value, or the same error), and whether the filter holds must be the first value's
-// truth (or its error), unless the text may call the clock or the random generator. Errors must be the system's own (or memory refused); any other exception is a
-// finding.
+// truth (or its error), unless the text may call the clock or the random generator. Errors
+// must be the system's own (or memory refused); any other exception is a finding.
 #include <unistd.h>
 
 #include <cctype>

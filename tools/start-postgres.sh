@@ -7,9 +7,9 @@
 # QZ_PG_DIR (default /tmp/quillex-pg) holds the cluster and the socket; QZ_PG_PORT (default
 # 54329) names the socket file .s.PGSQL.<port>. The round-trip tests look for the server there
 # and skip when none answers (fail under CI=true). Whether started here or found running, the
-# server must answer a query on that socket and port, or the script fails. The cluster trusts local connections of the user "postgres" and
-# holds UTF-8 text. Run as root, the server runs as the system user postgres (the server refuses
-# to run as root).
+# server must answer a query on that socket and port, or the script fails. The cluster trusts
+# local connections of the user "postgres" and holds UTF-8 text. Run as root, the server runs as
+# the system user postgres (the server refuses to run as root).
 set -euo pipefail
 
 dir="${QZ_PG_DIR:-/tmp/quillex-pg}"

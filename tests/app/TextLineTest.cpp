@@ -45,7 +45,8 @@ double QuotingSeconds(size_t n) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
         // Every quote after the first starts an occurrence once the tail is qualified: the n
         // quotes, 2 (n - 1) inserted ones and the two enclosing qualifiers.
-        EXPECT_EQ(quoted, std::string(3 * n + 2, '\'')) << n;
+        EXPECT_EQ(quoted.size(), 3 * n + 2) << n;
+        EXPECT_EQ(quoted.find_first_not_of('\''), std::string::npos) << n;
         least = std::min(least, static_cast<double>(end.tv_sec - start.tv_sec) +
                                     static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9);
     }
@@ -53,7 +54,9 @@ double QuotingSeconds(size_t n) {
 }
 
 TEST(QuoteValue, TwoCharacterQualifierOfQuotesOnly) {
-    for (size_t n : {1u, 2u, 3u, 4u, 17u}) EXPECT_EQ(QuoteValue(std::string(n, '\''), "''"), std::string(3 * n + 2, '\''));
+    for (size_t n : {1u, 2u, 3u, 4u, 17u}) {
+        EXPECT_EQ(QuoteValue(std::string(n, '\''), "''"), std::string(3 * n + 2, '\'')) << n;
+    }
     EXPECT_EQ(QuoteValue("", "''"), "''''");
 }
 
