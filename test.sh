@@ -9,4 +9,5 @@ command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 # shellcheck disable=SC2086
 cmake -S . -B "$build" "${generator[@]}" ${QZ_CMAKE_ARGS:-}
 cmake --build "$build" -j"${QZ_JOBS:-2}"
-ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-2}"
+# The results also go to $build/ctest-junit.xml, where .ci/run looks for skipped tests.
+ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-2}" --output-junit "$PWD/$build/ctest-junit.xml"

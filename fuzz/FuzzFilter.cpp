@@ -2,9 +2,9 @@
 // through the converter's own filter binding (TA), exactly as a conversion evaluates it:
 // twice with the compiled tree (the second time reusing it, as for the next record), and once
 // more parsed afresh by a plain evaluator with the same name handler. All three must agree
-// (the same value, or the same error) unless the text may call the clock or the random
-// generator. Errors must be the system's own (or memory refused); any other exception is a
-// finding.
+// (the same value, or the same error), and whether the filter holds must be the first value's
+// truth (or its error), unless the text may call the clock or the random generator. Errors
+// must be the system's own (or memory refused); any other exception is a finding.
 #include <unistd.h>
 
 #include <cctype>
@@ -19,6 +19,7 @@
 #include "adt/QzADT.h"
 #include "app/Converter.h"
 #include "expr/QziPars.h"
+#include "expr/QziValues.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 
@@ -119,7 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The converter's way: the filter's value, then whether it holds.
     const Outcome first = Run([&] { return glue.EvaluateFilter(text); });
     const Outcome again = Run([&] { return glue.EvaluateFilter(text); });
-    Run([&] { return qz::Variant::Boolean(glue.FilterHolds(text)); });
+    // Whether the filter holds, as the converter asks it for each record: the first value taken
+    // as a truth value, or the first error.
+    const Outcome holds = Run([&] { return qz::Variant::Boolean(glue.FilterHolds(text)); });
+    const Outcome truth =
+        first.failed ? first : Run([&] { return qz::Variant::Boolean(qz::ToBoolean(first.value)); });
 
     // A plain evaluator that parses afresh, with the same name handler.
     qz::TQziParser parser;
@@ -137,6 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!MayChangeBetweenEvaluations(text)) {
         if (!(first == again)) Finding("reused tree differs", first.Describe() + " / " + again.Describe());
         if (!(first == fresh)) Finding("fresh parse differs", first.Describe() + " / " + fresh.Describe());
+        if (!(holds == truth)) {
+            Finding("FilterHolds differs from the value's truth", holds.Describe() + " / " + truth.Describe());
+        }
     }
     return 0;
 }

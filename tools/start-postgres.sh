@@ -6,9 +6,10 @@
 #
 # QZ_PG_DIR (default /tmp/quillex-pg) holds the cluster and the socket; QZ_PG_PORT (default
 # 54329) names the socket file .s.PGSQL.<port>. The round-trip tests look for the server there
-# and skip when none answers. The cluster trusts local connections of the user "postgres" and
-# holds UTF-8 text. Run as root, the server runs as the system user postgres (the server refuses
-# to run as root).
+# and skip when none answers (fail under CI=true). Whether started here or found running, the
+# server must answer a query on that socket and port, or the script fails. The cluster trusts
+# local connections of the user "postgres" and holds UTF-8 text. Run as root, the server runs as
+# the system user postgres (the server refuses to run as root).
 set -euo pipefail
 
 dir="${QZ_PG_DIR:-/tmp/quillex-pg}"
@@ -50,11 +51,34 @@ if [ ! -f "$data/PG_VERSION" ]; then
   as_owner "$bindir/initdb" -D "$data" -U postgres --auth=trust --encoding=UTF8 --locale=C >"$dir/initdb.log"
 fi
 
+# The server answers a real query on the socket and port the tests use (a few tries, for a
+# server that is still starting).
+answers() {
+  local psql="psql"
+  command -v psql >/dev/null 2>&1 || psql="$bindir/psql"
+  local try out
+  for try in 1 2 3 4 5; do
+    out="$("$psql" -X -q -A -t -h "$dir" -p "$port" -U postgres -d postgres -c 'SELECT 40 + 2' 2>&1)" &&
+      [ "$out" = "42" ] && return 0
+    sleep 1
+  done
+  echo "start-postgres: no answer on socket $dir port $port: $out" >&2
+  return 1
+}
+
 if as_owner "$bindir/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+  if ! answers; then
+    echo "start-postgres: a server runs on $data but does not answer on socket $dir port $port" >&2
+    exit 1
+  fi
   echo "PostgreSQL already running: socket $dir, port $port"
   exit 0
 fi
 
 as_owner "$bindir/pg_ctl" -D "$data" -l "$dir/server.log" -w -t 60 \
   -o "-k $dir -p $port -c listen_addresses= -c fsync=off" start >/dev/null
+if ! answers; then
+  echo "start-postgres: the server started but does not answer (log: $dir/server.log)" >&2
+  exit 1
+fi
 echo "PostgreSQL running: socket $dir, port $port (psql -h $dir -p $port -U postgres)"

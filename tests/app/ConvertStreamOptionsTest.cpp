@@ -12,8 +12,6 @@
 
 #include "ConvertFixture.h"
 
-extern char** environ;
-
 namespace qz::test {
 namespace {
 
@@ -35,7 +33,8 @@ protected:
 };
 
 // Runs quillex with its standard output and standard error on the given descriptors; returns
-// the exit status (128 + the signal when a signal ended it).
+// the exit status (128 + the signal when a signal ended it; kSanitizerExitCode after a
+// sanitizer's finding).
 int RunOn(const std::vector<std::string>& args, int outFd, int errFd, const std::string& workdir) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -47,8 +46,12 @@ int RunOn(const std::vector<std::string>& args, int outFd, int errFd, const std:
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envText = ChildEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, QUILLEX_BINARY, &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, QUILLEX_BINARY, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
@@ -88,8 +91,8 @@ TEST_F(ConvertStreamOptions, DashSendsEveryMessageToStandardError) {
     r = RunQuillex({t, "-", "/h", "/where=(ID=1"}, dir_);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "ID\tCITY\tNOTE\r\n");
-    EXPECT_NE(r.err, "");
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    // "(" is never closed: no operator stands outside parentheses and the text is no call.
+    EXPECT_EQ(r.err, "Compile error: syntax fault.\n");
 
     r = RunQuillex({t, "-", "/codepage=7"}, dir_);
     EXPECT_EQ(r.exitStatus, 1);

@@ -1,7 +1,8 @@
 // Hostile inputs end to end: damaged tables, damaged memo files and hostile filters, each run
 // through the real quillex. Every run must end with exit status 0 or 1 and the exact message
-// of the case, within seconds, and without taking more memory than the files or the request
-// justify (the child's peak resident size is measured). A run that takes too long is killed.
+// of the case, within seconds of CPU time, and without taking more memory than the files or the
+// request justify (the child's CPU time and peak resident size are measured by wait4, so the
+// machine's load does not count). A run that takes too long on the clock is killed, and fails.
 // The crash cases kept from fuzzing (fuzz/regressions/) are replayed here as well.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,10 +45,13 @@ constexpr bool kOptimized = !kSanitized;
 constexpr bool kOptimized = false;
 #endif
 
-// A run must end within this time (the sanitizers and unoptimized code are slower).
-constexpr double kSecondsAllowed = kOptimized ? 5.0 : 30.0;
-// A run still going after this long is killed.
-constexpr int kKillAfterSeconds = 120;
+// The CPU time (user and system, of the child alone) a run may take; the sanitizers and
+// unoptimized code are slower. Every case needs a small fraction of it; work that grows with
+// a header's claims (gigabytes) instead of the file's bytes takes far more.
+constexpr double kCpuSecondsAllowed = kOptimized ? 5.0 : 30.0;
+// A run still going after this long on the clock is killed (a hang, or a machine so loaded
+// that nothing can be measured): its exit status is then that of the signal, and it fails.
+constexpr int kKillAfterSeconds = 200;
 // Peak resident size allowed where a careless reader or engine would allocate what a header
 // or a request claims (gigabytes): the program's own needs, with room for the sanitizers.
 constexpr long kRssAllowedKiB = (kSanitized ? 256 : 96) * 1024;
@@ -95,11 +99,12 @@ protected:
         std::string bytes = "<none>";
         ReadWholeFile(target, bytes);
         EXPECT_EQ(bytes, expected.target);
-        EXPECT_LT(run.seconds, kSecondsAllowed);
+        EXPECT_LT(run.cpuSeconds, kCpuSecondsAllowed) << "CPU seconds";
         if (boundedMemory) {
             EXPECT_LT(run.maxRssKiB, kRssAllowedKiB) << "peak resident size in KiB";
         }
         RecordProperty("seconds", std::to_string(run.seconds));
+        RecordProperty("cpu_seconds", std::to_string(run.cpuSeconds));
         RecordProperty("max_rss_kib", std::to_string(run.maxRssKiB));
     }
 };
@@ -449,12 +454,17 @@ TEST_F(HostileInput, SparseTablePast4GiBConvertsItsLastRecords) {
 
 // ---- The crash cases kept from fuzzing ----
 
+// The kept cases of one fuzz target; a folder that is missing or empty fails the test (the
+// replay would otherwise pass having replayed nothing).
 std::vector<std::filesystem::path> RegressionFiles(const std::string& kind) {
     std::vector<std::filesystem::path> files;
     const std::filesystem::path folder = std::filesystem::path(QZ_FUZZ_REGRESSIONS) / kind;
-    if (std::filesystem::exists(folder)) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    if (!std::filesystem::is_directory(folder)) {
+        ADD_FAILURE() << "no folder of kept fuzz cases: " << folder;
+        return files;
     }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    EXPECT_FALSE(files.empty()) << "no kept fuzz cases in " << folder;
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -470,11 +480,12 @@ void ExpectCleanEnd(const MeasuredRun& run) {
         EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
     }
     ExpectOnlyWarnings(run.err);
-    EXPECT_LT(run.seconds, kSecondsAllowed);
+    EXPECT_LT(run.cpuSeconds, kCpuSecondsAllowed) << "CPU seconds";
 }
 
 TEST_F(HostileInput, TableCrashCasesFromFuzzingEndCleanly) {
     const auto files = RegressionFiles("table");
+    int replayed = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
         std::string data;
@@ -488,6 +499,7 @@ TEST_F(HostileInput, TableCrashCasesFromFuzzingEndCleanly) {
         std::filesystem::remove(Path("t.adm"));
         image.Save(Path("t.adt"));
         const MeasuredRun run = RunMeasured({Path("t.adt"), Path("out.txt"), "/h", "/f"}, dir_);
+        ++replayed;
         ExpectCleanEnd(run);
         if (run.exitStatus == 1) {
             EXPECT_TRUE(run.out == kDamaged ||
@@ -495,10 +507,12 @@ TEST_F(HostileInput, TableCrashCasesFromFuzzingEndCleanly) {
                 << run.out;
         }
     }
+    EXPECT_GT(replayed, 0) << "no kept table case could be replayed";
 }
 
 TEST_F(HostileInput, FilterCrashCasesFromFuzzingEndCleanly) {
     fuzz::WriteFilterTable(Path("f.adt"));
+    int replayed = 0;
     for (const auto& file : RegressionFiles("filter")) {
         SCOPED_TRACE(file.filename().string());
         std::string text;
@@ -507,7 +521,9 @@ TEST_F(HostileInput, FilterCrashCasesFromFuzzingEndCleanly) {
         // replay covers such cases.
         if (text.find('\0') != std::string::npos || text.size() > 120 * 1024) continue;
         ExpectCleanEnd(RunMeasured({Path("f.adt"), Path("out.txt"), "/filter=" + text}, dir_));
+        ++replayed;
     }
+    EXPECT_GT(replayed, 0) << "no kept filter case could be replayed";
 }
 
 }  // namespace

@@ -8,19 +8,20 @@
 
 #include "adt/AdtFormat.h"
 #include "app/OutputFormats.h"
-#include "platform/DateTime.h"
 
 namespace qz {
 namespace {
 
 constexpr int32_t Ms(int h, int m, int s, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
 
-double At(int year, int month, int day, int32_t ms = 0) {
-    const double date = EncodeDate(year, month, day);
-    return CombineDateTime(static_cast<int64_t>(date), ms);
+// A date-time number from its day number (days from 1899-12-30, written out in the cases) and
+// a time of day: the time is added to the days from 1899-12-30 on and subtracted before it.
+double At(int64_t day, int32_t ms = 0) {
+    const double fraction = static_cast<double>(ms) / 86400000.0;
+    return day < 0 ? static_cast<double>(day) - fraction : static_cast<double>(day) + fraction;
 }
 
-double TimeOfDay(int32_t ms) { return static_cast<double>(ms) / static_cast<double>(kMsPerDay); }
+double TimeOfDay(int32_t ms) { return static_cast<double>(ms) / 86400000.0; }
 
 struct IsoCase {
     const char* name;
@@ -31,30 +32,30 @@ struct IsoCase {
 
 TEST(IsoDateTime, ByFieldType) {
     const IsoCase cases[] = {
-        {"date", At(2023, 12, 31), aftDate, "2023-12-31"},
-        {"compact_date", At(2024, 2, 29), aftCompactDate, "2024-02-29"},
-        {"date_before_1900", At(1850, 6, 15), aftDate, "1850-06-15"},
+        {"date", At(45291), aftDate, "2023-12-31"},
+        {"compact_date", At(45351), aftCompactDate, "2024-02-29"},
+        {"date_before_1900", At(-18095), aftDate, "1850-06-15"},
         {"date_zero_day", 0.0, aftDate, "1899-12-30"},
-        {"first_day", At(1, 1, 1), aftDate, "0001-01-01"},
-        {"last_day", At(9999, 12, 31), aftDate, "9999-12-31"},
+        {"first_day", At(-693593), aftDate, "0001-01-01"},
+        {"last_day", At(2958465), aftDate, "9999-12-31"},
         {"time", TimeOfDay(Ms(13, 5, 9)), aftTime, "13:05:09"},
         {"time_midnight", 0.0, aftTime, "00:00:00"},
         {"time_last_millisecond", TimeOfDay(Ms(23, 59, 59, 999)), aftTime, "23:59:59.999"},
         {"time_milliseconds_padded", TimeOfDay(Ms(0, 0, 1, 5)), aftTime, "00:00:01.005"},
         // A time past its day keeps its day rather than lose it.
         {"time_past_its_day", TimeOfDay(Ms(25, 0, 0)), aftTime, "1899-12-31 01:00:00"},
-        {"timestamp", At(2023, 12, 31, Ms(13, 5, 9)), aftTimeStamp, "2023-12-31 13:05:09"},
-        {"timestamp_midnight", At(2023, 12, 31), aftTimeStamp, "2023-12-31 00:00:00"},
+        {"timestamp", At(45291, Ms(13, 5, 9)), aftTimeStamp, "2023-12-31 13:05:09"},
+        {"timestamp_midnight", At(45291), aftTimeStamp, "2023-12-31 00:00:00"},
         {"timestamp_on_day_zero", TimeOfDay(Ms(12, 0, 0)), aftTimeStamp, "1899-12-30 12:00:00"},
         {"timestamp_zero", 0.0, aftTimeStamp, "1899-12-30 00:00:00"},
-        {"timestamp_before_1899", At(1850, 6, 15, Ms(14, 30, 0)), aftTimeStamp, "1850-06-15 14:30:00"},
-        {"timestamp_milliseconds", At(2000, 1, 1, Ms(0, 0, 0, 123)), aftTimeStamp, "2000-01-01 00:00:00.123"},
-        {"modtime", At(2038, 1, 19, Ms(3, 14, 8)), aftModTime, "2038-01-19 03:14:08"},
-        {"modtime_midnight", At(1900, 1, 1), aftModTime, "1900-01-01 00:00:00"},
+        {"timestamp_before_1899", At(-18095, Ms(14, 30, 0)), aftTimeStamp, "1850-06-15 14:30:00"},
+        {"timestamp_milliseconds", At(36526, Ms(0, 0, 0, 123)), aftTimeStamp, "2000-01-01 00:00:00.123"},
+        {"modtime", At(50424, Ms(3, 14, 8)), aftModTime, "2038-01-19 03:14:08"},
+        {"modtime_midnight", At(2), aftModTime, "1900-01-01 00:00:00"},
         // The milliseconds are rounded once, with the day: 23:59:59.9996 is the next midnight.
         {"rounding_reaches_next_day", 45291.0 + 86399999.6 / 86400000.0, aftTimeStamp, "2024-01-01 00:00:00"},
-        {"other_type_date_only", At(2023, 12, 31), aftDouble, "2023-12-31"},
-        {"other_type_with_time", At(2023, 12, 31, Ms(6, 0, 0)), aftDouble, "2023-12-31 06:00:00"},
+        {"other_type_date_only", At(45291), aftDouble, "2023-12-31"},
+        {"other_type_with_time", At(45291, Ms(6, 0, 0)), aftDouble, "2023-12-31 06:00:00"},
     };
     for (const auto& c : cases) {
         std::string out = "x|";
@@ -64,7 +65,8 @@ TEST(IsoDateTime, ByFieldType) {
 }
 
 TEST(IsoDateTime, ValuesWithoutADateHaveNoText) {
-    const double noDate[] = {static_cast<double>(kMaxDay + 1), static_cast<double>(kMinDay - 1), 1e300,
+    // The day after 9999-12-31, the day before 0001-01-01, and far beyond.
+    const double noDate[] = {2958466.0, -693594.0, 1e300,
                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
     for (double x : noDate) {
         for (int type : {aftDate, aftTime, aftTimeStamp}) {

@@ -4,7 +4,8 @@
 //
 // PostgreSQL: the tests use the server that tools/start-postgres.sh starts (socket folder
 // QZ_PG_DIR, default /tmp/quillex-pg; port QZ_PG_PORT, default 54329) and skip, saying so, when
-// none answers. SQLite: the sqlite3 program; the tests skip when it is missing.
+// none answers. SQLite: the sqlite3 program; the tests skip when it is missing. Under continuous
+// integration (CI=true) a missing server or program fails the test instead (NeedProgram.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "ConvertFixture.h"
+#include "NeedProgram.h"
 #include "RoundTripTable.h"
 #include "platform/Text.h"
 
@@ -124,7 +126,7 @@ std::string PostgresDecodeBinary(const std::string& table, const std::vector<Col
 
 TEST_F(RoundTrip, PostgresCopyTextFormat) {
     std::string why;
-    if (!PostgresAnswers(why)) GTEST_SKIP() << why;
+    if (!PostgresAnswers(why)) QZ_SKIP_OR_FAIL_IN_CI(why);
 
     const std::string table = Table(Fields(), Records());
     const std::string text = Convert(table, kPostgresOptions);
@@ -142,7 +144,7 @@ TEST_F(RoundTrip, PostgresCopyTextFormat) {
 // 8-bit text of several code pages arrives as the same letters.
 TEST_F(RoundTrip, PostgresCodePages) {
     std::string why;
-    if (!PostgresAnswers(why)) GTEST_SKIP() << why;
+    if (!PostgresAnswers(why)) QZ_SKIP_OR_FAIL_IN_CI(why);
 
     struct Case {
         int codePage;
@@ -186,7 +188,7 @@ TEST_F(RoundTrip, PostgresCodePages) {
 }
 
 TEST_F(RoundTrip, SqliteCsvImport) {
-    if (Shell("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+    if (Shell("command -v sqlite3 >/dev/null 2>&1") != 0) QZ_SKIP_OR_FAIL_IN_CI("sqlite3 is not installed");
 
     const std::string table = Table(Fields(), Records());
     std::vector<std::string> options = kSqliteOptions;

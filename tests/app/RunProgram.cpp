@@ -1,5 +1,7 @@
 #include "RunProgram.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,7 +53,39 @@ void DrainPipes(int outFd, int errFd, pid_t pid, std::chrono::steady_clock::time
     }
 }
 
-// Runs program with argv (argv[0] included) and the environment of this process plus `extra`.
+}  // namespace
+
+std::vector<std::string> ChildEnvironment() {
+    const std::string exitCode = "exitcode=" + std::to_string(kSanitizerExitCode);
+    std::string asan = "ASAN_OPTIONS=" + exitCode;
+    std::string ubsan = "UBSAN_OPTIONS=" + exitCode;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            asan = entry + ":" + exitCode;
+        } else if (entry.rfind("UBSAN_OPTIONS=", 0) == 0) {
+            ubsan = entry + ":" + exitCode;
+        } else {
+            env.push_back(entry);
+        }
+    }
+    env.push_back(asan);
+    env.push_back(ubsan);
+    return env;
+}
+
+bool HoldsSanitizerReport(const std::string& text) {
+    for (const char* mark : {"runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                             "SUMMARY: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer"}) {
+        if (text.find(mark) != std::string::npos) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Runs program with argv (argv[0] included) and ChildEnvironment() plus `extra`.
 RunResult RunProgram(const std::string& program, std::vector<std::string> argvText, const std::string& workdir,
                      int killAfterSeconds, const std::vector<std::string>& extra = {}) {
     int outPipe[2], errPipe[2];
@@ -67,15 +101,16 @@ RunResult RunProgram(const std::string& program, std::vector<std::string> argvTe
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envText(extra);
-    for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
-    std::vector<char*> env;
-    for (auto& e : envText) env.push_back(e.data());
-    env.push_back(nullptr);
+
+    std::vector<std::string> envText = ChildEnvironment();
+    envText.insert(envText.end(), extra.begin(), extra.end());
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -91,6 +126,11 @@ RunResult RunProgram(const std::string& program, std::vector<std::string> argvTe
     result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result.exitStatus == kSanitizerExitCode || HoldsSanitizerReport(result.err)) {
+        ADD_FAILURE() << program << " ended with exit status " << result.exitStatus
+                      << " and a sanitizer report on standard error:\n"
+                      << result.err;
+    }
     return result;
 }
 

@@ -1,6 +1,10 @@
 #include "app/TextLine.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include <algorithm>
+#include <string>
 
 #include "platform/DateTime.h"
 
@@ -29,12 +33,47 @@ TEST(QuoteValue, QualifiersAreDoubledAndValuesEnclosed) {
     }
 }
 
-TEST(QuoteValue, LongValueWithTwoCharacterQualifierIsLinear) {
-    const std::string value(2'000'000, '\'');
-    const std::string quoted = QuoteValue(value, "''");
-    // Every position from the end on starts an occurrence once the tail is qualified.
-    EXPECT_EQ(quoted.size() % 2, 0u);
-    EXPECT_GT(quoted.size(), value.size() * 2);
+// The CPU time this thread spends quoting n single quotes with the qualifier '' (the least of
+// three runs); checks the result on the way.
+double QuotingSeconds(size_t n) {
+    const std::string value(n, '\'');
+    double least = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        const std::string quoted = QuoteValue(value, "''");
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        // Every quote after the first starts an occurrence once the tail is qualified: the n
+        // quotes, 2 (n - 1) inserted ones and the two enclosing qualifiers.
+        EXPECT_EQ(quoted.size(), 3 * n + 2) << n;
+        EXPECT_EQ(quoted.find_first_not_of('\''), std::string::npos) << n;
+        least = std::min(least, static_cast<double>(end.tv_sec - start.tv_sec) +
+                                    static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9);
+    }
+    return least;
+}
+
+TEST(QuoteValue, TwoCharacterQualifierOfQuotesOnly) {
+    for (size_t n : {1u, 2u, 3u, 4u, 17u}) {
+        EXPECT_EQ(QuoteValue(std::string(n, '\''), "''"), std::string(3 * n + 2, '\'')) << n;
+    }
+    EXPECT_EQ(QuoteValue("", "''"), "''''");
+}
+
+// Work that grows linearly with the value: eight times the value takes about eight times the
+// CPU time, where work growing with its square would take 64 times. CPU time of this thread,
+// not wall time, and a ratio of two runs in the same test, so that the machine's load does
+// not decide.
+TEST(QuoteValue, LongValueWithTwoCharacterQualifierTakesLinearTime) {
+    constexpr size_t kSmall = 250'000;
+    constexpr size_t kLarge = 8 * kSmall;
+    QuotingSeconds(kSmall);  // the first allocations of this size, outside the measure
+    const double small = QuotingSeconds(kSmall);
+    const double large = QuotingSeconds(kLarge);
+    RecordProperty("small_seconds", std::to_string(small));
+    RecordProperty("large_seconds", std::to_string(large));
+    EXPECT_LT(large, 24 * std::max(small, 1e-3)) << "seconds for " << kSmall << ": " << small << ", for " << kLarge
+                                                 << ": " << large;
 }
 
 TEST(FieldSelection, WholeNamesCaseInsensitive) {

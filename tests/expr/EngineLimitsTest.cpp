@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -176,9 +176,11 @@ TEST(EngineLimits, DeepTreeFromAThreadWithASmallStack) {
     EXPECT_EQ(job.value, Variant::Boolean(true));
 }
 
-// The time a megabyte of text may take. The bound is for optimized builds; unoptimized and
-// sanitizer builds run several (up to twenty) times slower and get looser ones, which still
-// catch work that grows with the square of the text.
+// The CPU time a megabyte of text may take. CPU time of the whole process (the engine may
+// evaluate on a thread of its own), not wall time: other processes on the machine do not add
+// to it. The bound is for optimized builds; unoptimized and sanitizer builds run several (up to
+// twenty) times slower and get looser ones, which still catch work that grows with the square
+// of the text (a megabyte squared is 10^12 steps).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kSecondsAllowed = 20.0;
 #elif defined(__has_feature)
@@ -219,9 +221,15 @@ TEST(EngineRobustness, RandomTextsEvaluateOrFailWithAMessage) {
     EXPECT_GT(values, 1000);
 }
 
-// Builds (and, when it builds, evaluates) text, returning the seconds taken.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Builds (and, when it builds, evaluates) text, returning the CPU seconds taken.
 double SecondsFor(const std::string& text, std::string& outcome) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessCpuSeconds();
     outcome = ErrorOf([&] {
         TQziParser parser;
         parser.OnEvaluate = FieldA(1);
@@ -229,10 +237,10 @@ double SecondsFor(const std::string& text, std::string& outcome) {
         Variant v;
         parser.EvaluateCompiled(v);
     });
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ProcessCpuSeconds() - start;
 }
 
-TEST(EngineLimits, MegabyteTextsAreBuiltOrRefusedWithinASecond) {
+TEST(EngineLimits, MegabyteTextsAreBuiltOrRefusedWithinACpuSecond) {
     constexpr size_t kMiB = size_t{1} << 20;
     struct Row {
         const char* name;
@@ -267,7 +275,7 @@ TEST(EngineLimits, MegabyteTextsAreBuiltOrRefusedWithinASecond) {
             EXPECT_EQ(outcome, r.outcome) << r.name;
         }
         EXPECT_LT(seconds, kSecondsAllowed) << r.name;
-        std::printf("    %-28s %8.3f s  %s\n", r.name, seconds, outcome.c_str());
+        std::printf("    %-28s %8.3f CPU s  %s\n", r.name, seconds, outcome.c_str());
     }
 }
 

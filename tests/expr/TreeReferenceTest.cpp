@@ -1,10 +1,12 @@
 // The tree builder against a plain reference: the build steps written the direct way, copying
 // token lists and scanning them at every node, compared on many random token lists. The
 // builder answers the same questions from tables; both must give the same tree or the same
-// error.
+// error. The reference knows the operators' precedence from its own list.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,21 @@ bool Opening(const TExpToken* t) { return IsText(t, "(", ekParenthesis); }
 bool Closing(const TExpToken* t) { return IsText(t, ")", ekParenthesis); }
 
 std::string Reference(TList tokens);
+
+// The precedence rank of an operator as users' filters know it, written out here rather than
+// taken from the lexer's table: the lower the rank, the more loosely the operator binds. An
+// operator not listed ("=<") has rank 0 and binds loosest of all.
+int Rank(std::string_view text) {
+    static const std::pair<std::string_view, int> kRanks[] = {
+        {"+", 1},   {"-", 2},   {"*", 3},   {"/", 4},   {"^", 5},    {"!", 6},   {"=", 7},    {"<", 8},
+        {">", 9},   {"<=", 10}, {">=", 11}, {"<>", 12}, {"!=", 13},  {"AND", 14}, {"OR", 15}, {"NOT", 16},
+    };
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const auto& [op, rank] : kRanks)
+        if (op == upper) return rank;
+    return 0;
+}
 
 std::string Leaf(const TList& tokens) { return tokens.empty() ? "{}" : std::string(tokens[0]->Text); }
 
@@ -55,7 +72,7 @@ std::string Reference(TList tokens) {
         } else if (Closing(tokens[i])) {
             if (--depth < 0) throw EQziParseException(msg::kParenthesisMismatch);
         } else if (tokens[i]->Kind == ekOperator && depth == 0) {
-            const int r = IndexOfText(tokens[i]->Text, Operators);
+            const int r = Rank(tokens[i]->Text);
             if (r < rank) {
                 rank = r;
                 candidate = static_cast<int>(i);

@@ -2,6 +2,7 @@
 // faults and their messages, exact currency arithmetic, NOT, comparison and conversions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -495,7 +496,12 @@ TEST(Concatenation, ResultIsAnEightBitText) {
 
 TEST(CheckedDouble, FiniteValuesPass) {
     EXPECT_EQ(CheckedDouble(1.5), D(1.5));
-    EXPECT_EQ(CheckedDouble(-0.0), D(-0.0));
+    // Variant equality takes -0 for +0: the sign of zero is checked apart.
+    const Variant negativeZero = CheckedDouble(-0.0);
+    EXPECT_EQ(negativeZero, D(-0.0));
+    ASSERT_EQ(negativeZero.Type(), D(-0.0).Type());
+    EXPECT_TRUE(std::signbit(negativeZero.DoubleValue()));
+    EXPECT_FALSE(std::signbit(CheckedDouble(0.0).DoubleValue()));
     EXPECT_EQ(CheckedReal(1e308), 1e308);
 }
 

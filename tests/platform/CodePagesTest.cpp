@@ -89,6 +89,44 @@ TEST(CodePages, BytesAsUtf8) {
     for (const auto& c : cases) EXPECT_EQ(Utf8OfBytes(c.bytes, c.codePage), c.utf8) << c.name;
 }
 
+// The published characters of bytes 80, 9F, A0, C8 and FF of each code page, written out
+// (bytes a code page leaves undefined stand for the code point of the same value), so that the
+// tables are checked against something other than themselves; tools/gen_codepages.py --check
+// (run by CI) compares them whole with Python's codecs.
+TEST(CodePages, KnownCharactersOfEveryCodePage) {
+    const struct {
+        int codePage;
+        char16_t characters[5];
+    } known[] = {
+        {437, {0x00C7, 0x0192, 0x00E1, 0x255A, 0x00A0}},
+        {850, {0x00C7, 0x0192, 0x00E1, 0x255A, 0x00A0}},
+        {852, {0x00C7, 0x010D, 0x00E1, 0x255A, 0x00A0}},
+        {866, {0x0410, 0x042F, 0x0430, 0x255A, 0x00A0}},
+        {874, {0x20AC, 0x009F, 0x00A0, 0x0E28, 0x00FF}},
+        {1250, {0x20AC, 0x017A, 0x00A0, 0x010C, 0x02D9}},
+        {1251, {0x0402, 0x045F, 0x00A0, 0x0418, 0x044F}},
+        {1252, {0x20AC, 0x0178, 0x00A0, 0x00C8, 0x00FF}},
+        {1253, {0x20AC, 0x009F, 0x00A0, 0x0398, 0x00FF}},
+        {1254, {0x20AC, 0x0178, 0x00A0, 0x00C8, 0x00FF}},
+        {1255, {0x20AC, 0x009F, 0x00A0, 0x05B8, 0x00FF}},
+        {1256, {0x20AC, 0x06BA, 0x00A0, 0x0628, 0x06D2}},
+        {1257, {0x20AC, 0x009F, 0x00A0, 0x010C, 0x02D9}},
+        {1258, {0x20AC, 0x0178, 0x00A0, 0x00C8, 0x00FF}},
+    };
+    const int bytes[] = {0x80, 0x9F, 0xA0, 0xC8, 0xFF};
+    for (const auto& k : known) {
+        for (size_t i = 0; i < std::size(bytes); ++i) {
+            EXPECT_EQ(static_cast<int>(Page(k.codePage).characters[static_cast<size_t>(bytes[i])]),
+                      static_cast<int>(k.characters[i]))
+                << k.codePage << " byte " << std::hex << bytes[i];
+        }
+    }
+    // Bytes 00..7F are ASCII in every code page.
+    for (const CodePage& page : KnownCodePages()) {
+        for (int b = 0; b < 128; ++b) EXPECT_EQ(static_cast<int>(page.characters[static_cast<size_t>(b)]), b);
+    }
+}
+
 // No byte is refused or lost: every byte of every code page comes back from its character,
 // through UTF-16 and through UTF-8.
 TEST(CodePages, EveryByteComesBackFromItsCharacter) {

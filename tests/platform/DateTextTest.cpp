@@ -1,8 +1,10 @@
 // The date and time texts are written by hand, digit pair by digit pair, with the day split and
-// the calendar computed inline. They must match texts put together from the calendar functions
-// of platform/DateTime.h with the C library's formatting, for every day of the calendar and for
-// values at every kind of border: halves of a millisecond, midnight, day 0, before 1899-12-30,
-// the first and last days, and beyond them.
+// the calendar computed inline. They must match texts put together here independently of the
+// product's date code: the calendar by walking day after day from 1 January 0001, the time of
+// day by plain division, the split of a date-time number with std::trunc and std::llround, all
+// formatted with the C library. Every day of the calendar is compared, and values at every kind
+// of border: halves of a millisecond, midnight, day 0, before 1899-12-30, the first and last
+// days, and beyond them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,9 +21,32 @@
 namespace qz {
 namespace {
 
+// 1 January 0001 counted from 30 December 1899 (the day numbers' zero).
+constexpr int64_t kFirstDay = -693593;
+
+// Every day from 1 January 0001 to 31 December 9999 as year * 10000 + month * 100 + day,
+// indexed by day number - kFirstDay; made by counting the days one by one.
+const std::vector<int32_t>& Calendar() {
+    static const std::vector<int32_t> days = [] {
+        std::vector<int32_t> out;
+        out.reserve(3652059);
+        const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        for (int year = 1; year <= 9999; ++year) {
+            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            for (int month = 1; month <= 12; ++month) {
+                const int last = lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+                for (int day = 1; day <= last; ++day) out.push_back(year * 10000 + month * 100 + day);
+            }
+        }
+        return out;
+    }();
+    return days;
+}
+
 std::string ReferenceTime(int32_t msOfDay) {
-    int hour = 0, minute = 0, second = 0, ms = 0;
-    DecodeTime(msOfDay, hour, minute, second, ms);
+    const int hour = msOfDay / 3600000;
+    const int minute = msOfDay / 60000 % 60;
+    const int second = msOfDay / 1000 % 60;
     const int clockHour = hour % 12 == 0 ? 12 : hour % 12;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d:%c%c:%c%c %s", clockHour, '0' + minute / 10, '0' + minute % 10,
@@ -30,23 +55,52 @@ std::string ReferenceTime(int32_t msOfDay) {
 }
 
 bool ReferenceDate(int64_t day, std::string& out) {
-    int year = 0, month = 0, dayOfMonth = 0;
-    if (!DecodeDay(day, year, month, dayOfMonth)) return false;
+    const std::vector<int32_t>& calendar = Calendar();
+    if (day < kFirstDay || day - kFirstDay >= static_cast<int64_t>(calendar.size())) return false;
+    const int32_t ymd = calendar[static_cast<size_t>(day - kFirstDay)];
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%d/%d/%04d", month, dayOfMonth, year);
+    std::snprintf(buf, sizeof buf, "%d/%d/%04d", ymd / 100 % 100, ymd % 100, ymd / 10000);
     out = buf;
     return true;
 }
 
-// The text of x, or "(none)"; alwaysTime as for a TimeStamp field.
+// The text of x, or "(none)"; alwaysTime as for a TimeStamp field. The day is x truncated toward
+// zero; the time is the milliseconds of the fraction |x - day|, rounded half away from zero (a
+// half is a half of the fraction as the double product with 86,400,000 gives it); a whole day of
+// milliseconds moves the day one away from zero.
 std::string ReferenceDateTime(double x, bool alwaysTime) {
-    DayAndTime split;
-    if (!SplitDateTime(x, split)) return "(none)";
-    if (split.day == 0) return ReferenceTime(split.ms);
+    if (!std::isfinite(x) || std::fabs(x) > 1e9) return "(none)";
+    const double whole = std::trunc(x);
+    const double y = std::fabs(x - whole) * 86400000.0;
+    long long ms = std::llround(y);
+    long long day = static_cast<long long>(whole);
+    if (ms == 86400000) {
+        ms = 0;
+        day += x < 0 ? -1 : 1;
+    }
     std::string text;
-    if (!ReferenceDate(split.day, text)) return "(none)";
-    if (split.ms != 0 || alwaysTime) text += " " + ReferenceTime(split.ms);
+    if (!ReferenceDate(day, text)) return "(none)";
+    if (day == 0) return ReferenceTime(static_cast<int32_t>(ms));
+    if (ms != 0 || alwaysTime) text += " " + ReferenceTime(static_cast<int32_t>(ms));
     return text;
+}
+
+TEST(DateText, TheReferenceCalendarHoldsKnownDays) {
+    std::string text;
+    const struct {
+        int64_t day;
+        const char* text;
+    } known[] = {
+        {-693593, "1/1/0001"}, {-1, "12/29/1899"}, {0, "12/30/1899"},  {1, "12/31/1899"},  {2, "1/1/1900"},
+        {60, "2/28/1900"},     {61, "3/1/1900"},   {36526, "1/1/2000"}, {36585, "2/29/2000"}, {45291, "12/31/2023"},
+        {2958465, "12/31/9999"},
+    };
+    for (const auto& k : known) {
+        ASSERT_TRUE(ReferenceDate(k.day, text)) << k.day;
+        EXPECT_EQ(text, k.text) << k.day;
+    }
+    EXPECT_FALSE(ReferenceDate(-693594, text));
+    EXPECT_FALSE(ReferenceDate(2958466, text));
 }
 
 std::string Written(double x, bool alwaysTime) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "NeedProgram.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 
@@ -185,7 +186,7 @@ TEST_F(FileStreamTest, FileInMissingFolderCannotBeCreated) {
 }
 
 TEST(FileStream, WriteToFullDeviceFails) {
-    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    if (::access("/dev/full", W_OK) != 0) QZ_SKIP_OR_FAIL_IN_CI("no writable /dev/full");
     auto out = TFileStream::Create("/dev/full");
     try {
         out->Write("x", 1);
