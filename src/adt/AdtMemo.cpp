@@ -37,6 +37,7 @@ void AdtMemoFile::Reset(std::string tableFileName, std::optional<std::string> de
 void AdtMemoFile::Close() {
     stream_.reset();
     lookedUp_ = false;
+    foundName_.clear();
     size_ = 0;
     blockSize_ = 0;
     std::vector<char>().swap(window_);
@@ -48,6 +49,7 @@ void AdtMemoFile::Open() {
     const std::string name = decided_ ? *decided_ : FindMemoFile(tableFileName_);
     if (name.empty()) return;
     std::unique_ptr<TFileStream> stream = TFileStream::OpenRead(name);
+    foundName_ = name;
     uint8_t header[kMemoHeaderSize] = {};
     stream->ReadAt(0, header, sizeof header);
     blockSize_ = ByteReader(std::as_bytes(std::span(header))).u32be(4);

@@ -37,9 +37,18 @@ public:
     // The memo as UTF-16LE text of length div 2 code units into out (an odd last byte unused).
     void ReadWide(uint32_t block, int64_t length, std::u16string& out);
 
+    // Looks for the memo file now, as the first read would (once per load); the platform's open
+    // error when it exists but cannot be opened.
+    void LookUp() {
+        if (!lookedUp_) Open();
+    }
+
     bool LookedUp() const { return lookedUp_; }
     bool Present() const { return stream_ != nullptr; }
     uint32_t BlockSize() const { return blockSize_; }
+    // The memo file found by the look-up (empty when there is none); it is kept even when its
+    // block size of 0 makes it count as absent.
+    const std::string& FoundName() const { return foundName_; }
 
 private:
     void Open();
@@ -51,6 +60,7 @@ private:
     std::string tableFileName_;
     std::optional<std::string> decided_;
     bool lookedUp_ = false;
+    std::string foundName_;
     std::unique_ptr<TFileStream> stream_;
     int64_t size_ = 0;
     uint32_t blockSize_ = 0;

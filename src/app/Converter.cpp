@@ -242,16 +242,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     } detach{glue};
 
     std::unique_ptr<TFileStream> sourceStream = TFileStream::OpenRead(source);
-    const bool toStandardOutput = target == kStandardOutputTarget;
-    if (toStandardOutput) {
-        CheckStandardOutputTarget(source, memo);
-    } else {
-        CheckTargetIsNotSource(source, memo, target);
-    }
-    std::unique_ptr<TFileStream> targetStream =
-        toStandardOutput ? OpenStandardOutput() : TFileStream::Create(target);
-    // A pipe or FIFO whose reader goes away ends the run as it does for standard output.
-    if (!toStandardOutput && KindOfPath(target) == PathKind::Other) EndOnBrokenPipe();
+    std::unique_ptr<TFileStream> targetStream = CreateCheckedTarget(source, memo, target);
     TOutputBuffer output(*targetStream);
 
     try {

@@ -19,6 +19,7 @@ struct TConversionSettings {
     std::string FieldList;  // empty (all fields) or lower-cased names each followed by ';'
     std::string FilterText;
     TOutputOptions Output;  // the output options (app/OutputOptions.h)
+    bool Info = false;      // /info: describe the table instead of converting it (app/TableInfo.h)
 };
 
 // Applies the first option rule that matches the argument; an argument that matches none is

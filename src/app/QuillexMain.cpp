@@ -4,6 +4,7 @@
 #include "app/Converter.h"
 #include "app/Options.h"
 #include "app/StandardTarget.h"
+#include "app/TableInfo.h"
 #include "app/TargetCheck.h"
 
 namespace qz {
@@ -22,6 +23,10 @@ int QuillexMain() {
     for (int i = 1; i <= count; ++i) ApplyOption(ParameterAt(i), settings);
     CompleteSettings(settings);
 
+    if (settings.Info) {
+        DescribeTable(ParameterAt(1), ParameterAt(2));
+        return 0;
+    }
     TA glue;
     glue.FilterText = settings.FilterText;
     ConvertTable(glue, ParameterAt(1), ParameterAt(2), settings);
