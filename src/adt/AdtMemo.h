@@ -37,6 +37,12 @@ public:
     // The memo as UTF-16LE text of length div 2 code units into out (an odd last byte unused).
     void ReadWide(uint32_t block, int64_t length, std::u16string& out);
 
+    // Looks for the memo file now, as the first read would (once per load); the platform's open
+    // error when it exists but cannot be opened.
+    void LookUp() {
+        if (!lookedUp_) Open();
+    }
+
     bool LookedUp() const { return lookedUp_; }
     bool Present() const { return stream_ != nullptr; }
     uint32_t BlockSize() const { return blockSize_; }

@@ -125,6 +125,13 @@ public:
     // missing password and EQziFileException "The table file is damaged." for a RecordLength of
     // 0 with records. The stream is borrowed: it must outlive the reading of records.
     void LoadFromStream(TStream& stream) override;
+    // Loads what describes the table, for showing it rather than reading it: header,
+    // descriptors and the deleted-record set, as LoadFromStream does but with neither the
+    // password check nor the RecordLength check, so that encrypted and damaged tables can be
+    // described too (OnDimensions and OnColumnWidth are raised as by LoadFromStream). No record
+    // is read, even in full-load mode: afterwards LoadRecord answers NoTable, so no record of
+    // an encrypted table is ever read this way. The stream is needed only during the call.
+    void LoadDescriptionFromStream(TStream& stream);
     void BeginLoad() override;
     // Forgets the table stream, closes the memo file, frees the deleted set and buffers.
     void EndLoad() override;
@@ -176,6 +183,11 @@ public:
     TStream* TableStream() const { return tableStream_; }
     const AdtMemoFile& MemoFile() const { return memo_; }
     AdtMemoFile& MemoFile() { return memo_; }
+    // Looks for the memo file now, if no read has yet (AdtMemoFile::LookUp), and returns it.
+    const AdtMemoFile& LookUpMemoFile() {
+        memo_.LookUp();
+        return memo_;
+    }
 
     // Reads record n as the current record: CurrentRecord, ReportProgress, its status and
     // LastDeletedLink. Raises no cell events and does not call SetRowStatus.
@@ -203,6 +215,8 @@ private:
     };
 
     TQzAdvantageTable& Sheet0();
+    // The load of LoadFromStream, or of LoadDescriptionFromStream when describeOnly.
+    void LoadTable(TStream& stream, bool describeOnly);
     void ReadHeaderAndDescriptors(TStream& stream);
     void BuildDeletedSet(TStream& stream);
     void ReadAllRecords();

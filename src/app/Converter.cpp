@@ -166,16 +166,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     };
     // With /strict, what the table's header shows ends the run before the target is created.
     if (warnings.Strict()) load();
-    const bool toStandardOutput = target == kStandardOutputTarget;
-    if (toStandardOutput) {
-        CheckStandardOutputTarget(source, memo);
-    } else {
-        CheckTargetIsNotSource(source, memo, target);
-    }
-    std::unique_ptr<TFileStream> targetStream =
-        toStandardOutput ? OpenStandardOutput() : TFileStream::Create(target);
-    // A pipe or FIFO whose reader goes away ends the run as it does for standard output.
-    if (!toStandardOutput && KindOfPath(target) == PathKind::Other) EndOnBrokenPipe();
+    std::unique_ptr<TFileStream> targetStream = CreateCheckedTarget(source, memo, target);
     TOutputBuffer output(*targetStream);
 
     // A record that ends the run by an error counts as delivered, not as written or skipped.

@@ -32,6 +32,8 @@ bool ApplyOption(const std::string& argument, TConversionSettings& settings) {
         settings.HeaderLine = true;
     } else if (upper == "/F") {
         settings.TypeLine = true;
+    } else if (upper == "/INFO") {
+        settings.Info = true;
     } else if (StartsWith(upper, "/DELIMITER=")) {
         settings.Delimiter = ApplyCharacterCode(valueAfter("/DELIMITER="));
     } else if (StartsWith(upper, "/QUALIFIER=")) {

@@ -22,6 +22,7 @@ struct TConversionSettings {
     bool Strict = false;   // /strict: every warning is an error
     bool Summary = false;  // /summary: the final counts on standard error, terminal or not
     TOutputOptions Output;  // the output options (app/OutputOptions.h)
+    bool Info = false;      // /info: describe the table instead of converting it (app/TableInfo.h)
 };
 
 // Applies the first option rule that matches the argument and returns true; an argument that

@@ -7,6 +7,7 @@
 #include "app/Options.h"
 #include "app/Progress.h"
 #include "app/StandardTarget.h"
+#include "app/TableInfo.h"
 #include "app/TargetCheck.h"
 #include "app/Warnings.h"
 #include "platform/StandardIo.h"
@@ -55,6 +56,10 @@ int QuillexMain() {
     if (!ignored.empty()) glue.Warnings.Note(TWarningKind::IgnoredArguments, msg::IgnoredArguments(ignored));
     CompleteSettings(settings);
 
+    if (settings.Info) {
+        DescribeTable(ParameterAt(1), ParameterAt(2));
+        return 0;
+    }
     glue.FilterText = settings.FilterText;
     ConvertTable(glue, ParameterAt(1), ParameterAt(2), settings);
     return 0;

@@ -1,6 +1,7 @@
 #include "app/TargetCheck.h"
 
 #include "adt/AdtMemo.h"
+#include "app/StandardTarget.h"
 #include "platform/Console.h"
 #include "platform/Errors.h"
 #include "platform/StandardIo.h"
@@ -43,6 +44,20 @@ void CheckStandardOutputTarget(const std::string& source, const std::string& mem
     if (StandardOutputIsFile(source) || (!memo.empty() && StandardOutputIsFile(memo))) {
         throw Exception(msg::kTargetIsSource);
     }
+}
+
+std::unique_ptr<TFileStream> CreateCheckedTarget(const std::string& source, const std::string& memo,
+                                                 const std::string& target) {
+    const bool toStandardOutput = target == kStandardOutputTarget;
+    if (toStandardOutput) {
+        CheckStandardOutputTarget(source, memo);
+    } else {
+        CheckTargetIsNotSource(source, memo, target);
+    }
+    std::unique_ptr<TFileStream> stream = toStandardOutput ? OpenStandardOutput() : TFileStream::Create(target);
+    // A pipe or FIFO whose reader goes away ends the run as it does for standard output.
+    if (!toStandardOutput && KindOfPath(target) == PathKind::Other) EndOnBrokenPipe();
+    return stream;
 }
 
 void KeepMessagesOffTheSource(const std::string& source) {

@@ -3,9 +3,12 @@
 // be the table or its memo file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace qz {
+
+class TFileStream;
 
 namespace msg {
 inline constexpr const char* kTargetIsSource = "The target file is the source table or its memo file.";
@@ -30,6 +33,12 @@ void CheckTargetIsNotSource(const std::string& source, const std::string& memo, 
 // Refuses standard output as the target when the parent left it closed, and when it is the
 // source table or its memo file (a shell's ">>" onto them, say), before anything is written.
 void CheckStandardOutputTarget(const std::string& source, const std::string& memo);
+
+// The target stream of a run on source (whose memo file is memo): standard output for the
+// target "-", otherwise the file created (or emptied) at target, after the checks above. A
+// target that is a pipe or FIFO ends the run when its reader goes away, as standard output does.
+std::unique_ptr<TFileStream> CreateCheckedTarget(const std::string& source, const std::string& memo,
+                                                 const std::string& target);
 
 // When standard output is the source table or its memo file, messages go to standard error
 // from now on, so that not even a refusal is written into them.

@@ -162,3 +162,49 @@ TEST_F(Password, FullLoadReleasesEverythingWhenRefused) {
 
 }  // namespace
 }  // namespace qz::tablebuilder
+
+namespace qz::tablebuilder {
+namespace {
+
+// A description load reads header, descriptors and deleted records of an encrypted table
+// without asking for its password, and gives no way to read a record.
+TEST_F(Password, DescriptionLoadSkipsThePasswordAndReadsNoRecord) {
+    TableOptions options;
+    options.password = "Secret";
+    const TableImage image = BuildTable({{"N", aftInteger}, {"NAME", aftString, 5}},
+                                        {RecordSpec{{Cell::Int(5), Cell::Text("a")}},
+                                         RecordSpec{{Cell::Int(6), Cell::Text("b")}, true}},
+                                        options);
+    for (const bool onDemand : {true, false}) {
+        SCOPED_TRACE(onDemand);
+        auto stream = StreamOf(image.adt);
+        TADT reader;
+        reader.LoadOnDemand = onDemand;
+        int asked = 0;
+        reader.OnPassword = [&](TADT&, std::string&, bool& cont) {
+            ++asked;
+            cont = false;
+        };
+        int cells = 0;
+        reader.OnCellValue = [&](TCustomSpreadSheetFile&, int32_t, int64_t, int32_t, int32_t, const Variant&,
+                                 TAlignment, TQziCellType) { ++cells; };
+        reader.LoadDescriptionFromStream(*stream);
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(reader.IsEncrypted());
+        EXPECT_EQ(reader.RecordCount(), 2);
+        EXPECT_EQ(reader.RecordsInFile(), 2);
+        EXPECT_EQ(reader.DeletedRecords(), std::vector<int64_t>{1});
+        EXPECT_EQ(reader.RecordLength(), 14u);
+        EXPECT_EQ(reader.FieldName(1), "NAME");
+        EXPECT_EQ(reader.FieldType(1), aftString);
+        EXPECT_EQ(reader.TableStream(), nullptr);
+        EXPECT_EQ(reader.LoadRecord(0), TAdtRecordState::NoTable);
+        EXPECT_EQ(cells, 0);
+        // The conversion's load of the same reader still asks, and refuses the table.
+        ExpectRefused(reader, *stream);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+}  // namespace
+}  // namespace qz::tablebuilder

@@ -1,0 +1,114 @@
+#include "app/TableInfo.h"
+
+#include <memory>
+#include <string_view>
+
+#include "adt/QzADT.h"
+#include "app/Converter.h"
+#include "app/OutputBuffer.h"
+#include "app/StandardTarget.h"
+#include "app/TargetCheck.h"
+#include "platform/Console.h"
+#include "platform/Streams.h"
+
+namespace qz {
+
+namespace {
+
+// A name as one cell of a tab-separated line: backslash, TAB, LF and CR escaped.
+void AppendName(std::string& out, std::string_view name) {
+    for (char c : name) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out.push_back(c); break;
+        }
+    }
+}
+
+void AppendProperty(std::string& out, std::string_view name, std::string_view value) {
+    out.append(name);
+    out.push_back('\t');
+    out.append(value);
+    out.push_back('\n');
+}
+
+void AppendNumberProperty(std::string& out, std::string_view name, int64_t value) {
+    AppendProperty(out, name, std::to_string(value));
+}
+
+}  // namespace
+
+std::string FieldTypeDescription(uint32_t code) {
+    if (code == aftUnknow || code >= kFieldTypeCount) return "Unknown (code " + std::to_string(code) + ")";
+    return std::string(FieldTypeName(code));
+}
+
+void AppendTableInfo(TADT& reader, std::string& out) {
+    // First, so that an open error leaves nothing half written.
+    const AdtMemoFile& memo = reader.LookUpMemoFile();
+
+    std::string text = "Property\tValue\n";
+    std::string name;
+    AppendName(name, ExtractFileName(reader.FileName));
+    AppendProperty(text, "Table file", name);
+    AppendNumberProperty(text, "Records announced", reader.RecordCount());
+    AppendNumberProperty(text, "Records in file", reader.RecordsInFile());
+    AppendNumberProperty(text, "Deleted records", static_cast<int64_t>(reader.DeletedRecords().size()));
+    AppendNumberProperty(text, "Record length", reader.RecordLength());
+    AppendNumberProperty(text, "Fields", reader.FieldCount());
+    AppendProperty(text, "Password set", reader.IsEncrypted() ? "yes" : "no");
+    if (memo.FoundName().empty()) {
+        AppendProperty(text, "Memo file", "missing");
+        AppendProperty(text, "Memo block size", "-");
+    } else {
+        name.clear();
+        AppendName(name, ExtractFileName(memo.FoundName()));
+        AppendProperty(text, "Memo file", name);
+        AppendProperty(text, "Memo block size",
+                       memo.BlockSize() == 0 ? std::string("0 (counts as missing)") : std::to_string(memo.BlockSize()));
+    }
+
+    text += "\nField\tType\tLength\tDecimals\tOffset\n";
+    FieldDescriptor descriptor;
+    for (int32_t i = 0; i < reader.FieldCount(); ++i) {
+        reader.GetFieldDescriptor(i, descriptor);
+        AppendName(text, reader.FieldName(i));
+        text.push_back('\t');
+        text += FieldTypeDescription(reader.FieldType(i));
+        text.push_back('\t');
+        text += std::to_string(descriptor.FieldLength());
+        text.push_back('\t');
+        text += std::to_string(descriptor.FieldDecimals());
+        text.push_back('\t');
+        text += std::to_string(descriptor.FieldOffset());
+        text.push_back('\n');
+    }
+    out += text;
+}
+
+void DescribeTable(const std::string& source, const std::string& target) {
+    CheckSourceIsReadableByPosition(source);
+    if (!FileExists(source)) {
+        WriteConsoleLine(msg::kSourceNotFound);
+        return;
+    }
+    // As for a conversion: the memo file is chosen before the target exists.
+    const std::string memo = ChooseMemoFile(source);
+    auto reader = std::make_unique<TADT>();
+    std::unique_ptr<TFileStream> sourceStream = TFileStream::OpenRead(source);
+    std::unique_ptr<TFileStream> targetStream = CreateCheckedTarget(source, memo, target);
+    TOutputBuffer output(*targetStream);
+
+    sourceStream->SetPosition(0);
+    reader->FileName = source;
+    reader->MemoFileName = memo;
+    reader->LoadDescriptionFromStream(*sourceStream);
+    AppendTableInfo(*reader, output.Buffer());
+    output.LineDone();
+    output.Flush();
+}
+
+}  // namespace qz

@@ -1,0 +1,48 @@
+// /info: a description of a table instead of its conversion.
+//
+// The description is tab-separated text, each line ended by LF: a block of properties, an
+// empty line, then one line per field.
+//
+//   Property<TAB>Value
+//   Table file<TAB>t.adt               the table file's name, without its folder
+//   Records announced<TAB>5            the header's record count
+//   Records in file<TAB>4              records lying wholly in the file
+//   Deleted records<TAB>1              deleted records among those in the file
+//   Record length<TAB>37
+//   Fields<TAB>3                       the header's field count
+//   Password set<TAB>no                yes or no; the password itself is never shown
+//   Memo file<TAB>t.adm                the name the memo file was found by, or missing
+//   Memo block size<TAB>8              a number; "-" when the memo file is missing;
+//                                      "0 (counts as missing)" for a block size of 0
+//
+//   Field<TAB>Type<TAB>Length<TAB>Decimals<TAB>Offset
+//   ID<TAB>AutoInc<TAB>4<TAB>0<TAB>5   one line per field, in table order, as loaded
+//
+// Types are written by their full names (FieldTypeNames); a code the reader does not know, and
+// code 0, as "Unknown (code N)". In names, a backslash, TAB, LF and CR are written as \\, \t,
+// \n and \r, so that every value stays on its line and in its column.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qz {
+
+class TADT;
+
+// The full name of a field type code: "Integer", "ModTime", ... or "Unknown (code 31)".
+std::string FieldTypeDescription(uint32_t code);
+
+// Appends the description of a table loaded by the reader (LoadDescriptionFromStream or
+// LoadFromStream). The memo file is looked up here (TADT::LookUpMemoFile): a memo file that
+// exists but cannot be opened raises the platform's open error before anything is appended.
+void AppendTableInfo(TADT& reader, std::string& out);
+
+// Describes the table source into target ("-": standard output). The checks, messages and
+// exit paths are those of ConvertTable: a missing source prints "Advantage file not found."
+// and returns normally; a target that is the source or its memo file is refused before it is
+// created. The table is read with TADT::LoadDescriptionFromStream, so encrypted tables and
+// tables with a RecordLength of 0 are described too. A failure leaves the target empty.
+void DescribeTable(const std::string& source, const std::string& target);
+
+}  // namespace qz
