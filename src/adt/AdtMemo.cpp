@@ -8,11 +8,6 @@
 
 namespace qz {
 
-namespace {
-// Memos up to this size are read through the window; larger ones straight into the value.
-constexpr int64_t kMemoWindow = 64 * 1024;
-}  // namespace
-
 std::string MemoFileNameFor(const std::string& tableFileName) {
     return ChangeFileExt(tableFileName, ".adm");
 }
@@ -41,8 +36,7 @@ void AdtMemoFile::Close() {
     lookedUp_ = false;
     size_ = 0;
     blockSize_ = 0;
-    std::vector<char>().swap(window_);
-    windowStart_ = windowLength_ = 0;
+    window_.Release();
 }
 
 void AdtMemoFile::Open() {
@@ -70,18 +64,9 @@ bool AdtMemoFile::Locate(uint32_t block, int64_t length, int64_t& pos, int64_t& 
 
 int64_t AdtMemoFile::Fetch(int64_t pos, int64_t count, char* dst) {
     if (count > kMemoWindow) return stream_->ReadAt(pos, dst, count);
-    if (pos < windowStart_ || pos + count > windowStart_ + windowLength_) {
-        const int64_t want = std::min(kMemoWindow, size_ - pos);
-        // The window never holds more than the memo file has.
-        if (window_.size() < static_cast<size_t>(want)) {
-            window_.resize(static_cast<size_t>(std::min(kMemoWindow, size_)));
-        }
-        windowStart_ = pos;
-        windowLength_ = stream_->ReadAt(pos, window_.data(), want);
-    }
-    const int64_t have = std::clamp<int64_t>(windowStart_ + windowLength_ - pos, 0, count);
-    if (have > 0) std::memcpy(dst, window_.data() + (pos - windowStart_), static_cast<size_t>(have));
-    return have;
+    const std::span<const std::byte> bytes = window_.Bytes(*stream_, pos, count, size_);
+    if (!bytes.empty()) std::memcpy(dst, bytes.data(), bytes.size());
+    return static_cast<int64_t>(bytes.size());
 }
 
 void AdtMemoFile::Read(uint32_t block, int64_t length, std::string& out) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ReadAhead.h"
 #include "platform/Streams.h"
 
 namespace qz {
@@ -78,9 +79,9 @@ private:
     std::unique_ptr<TFileStream> stream_;
     int64_t size_ = 0;
     uint32_t blockSize_ = 0;
-    std::vector<char> window_;
-    int64_t windowStart_ = 0;
-    int64_t windowLength_ = 0;
+    // Memos up to this size are read through the window; larger ones straight into the value.
+    static constexpr int64_t kMemoWindow = 64 * 1024;
+    TReadAhead window_{kMemoWindow};
 };
 
 }  // namespace qz

@@ -42,6 +42,7 @@
 #include "adt/AdtMemo.h"
 #include "adt/FieldTypes.h"
 #include "cells/QzSheetFile.h"
+#include "platform/ReadAhead.h"
 
 namespace qz {
 
@@ -239,10 +240,9 @@ private:
     int32_t lastDeletedLink_ = 0;
     AdtMemoFile memo_;
 
-    // Read-ahead window over the table file.
-    std::vector<std::byte> window_;
-    int64_t windowStart_ = 0;
-    int64_t windowLength_ = 0;
+    // Records are read through a window of this many bytes (at least one record).
+    static constexpr int64_t kRecordReadAhead = 256 * 1024;
+    TReadAhead window_{kRecordReadAhead};
 
     // The current record.
     ByteReader record_;  // the record's data: record bytes 1 .. RecordLength - 1

@@ -1,0 +1,40 @@
+// A window of a stream's bytes, read ahead by position: reading records or memos in file order
+// costs one read per window, not one per record or memo, and the stream's position is not used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/Streams.h"
+
+namespace qz {
+
+class TReadAhead {
+public:
+    // span: the bytes read at once when the window is refilled (more when one request needs more).
+    explicit TReadAhead(int64_t span) : span_(span) {}
+
+    // The bytes [position, position + count) of the stream, as far as they lie before `end` (the
+    // stream's size as the caller knows it) and the stream still holds them: fewer when the
+    // stream has shrunk. Served from the window; when it does not hold them all, it is refilled
+    // from position with max(span, count) bytes, clipped to end. The bytes stay valid until the
+    // next call.
+    std::span<const std::byte> Bytes(TStream& stream, int64_t position, int64_t count, int64_t end);
+
+    // Forgets the window's bytes (the next request reads); Release also frees them.
+    void Forget() { start_ = length_ = 0; }
+    void Release() {
+        Forget();
+        std::vector<std::byte>().swap(buffer_);
+    }
+
+private:
+    int64_t span_;
+    std::vector<std::byte> buffer_;
+    int64_t start_ = 0;
+    int64_t length_ = 0;
+};
+
+}  // namespace qz
