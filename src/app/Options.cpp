@@ -10,10 +10,6 @@ namespace qz {
 
 namespace {
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // A value that begins with a backslash names a character by its code: the rest is read as an
 // integer and its low 8 bits are the character (\9 tab, \44 comma, \0 none, \-1 code 255).
 std::string ApplyCharacterCode(const std::string& value) {
@@ -22,44 +18,90 @@ std::string ApplyCharacterCode(const std::string& value) {
     return std::string(1, static_cast<char>(static_cast<uint32_t>(code) & 0xFF));
 }
 
+// One option: its name with a-z upper-cased, whether it is a prefix whose rest is the value
+// (otherwise the whole argument must be the name), whether it is one of the output options
+// (app/OutputOptions.h), and what it sets.
+struct TOptionRule {
+    std::string_view name;
+    bool prefix;
+    bool output;
+    void (*apply)(TConversionSettings& s, const std::string& value);
+};
+
+// The rules in the order they are tried; the first that matches applies.
+constexpr TOptionRule kRules[] = {
+    {"/H", false, false, [](TConversionSettings& s, const std::string&) { s.HeaderLine = true; }},
+    {"/F", false, false, [](TConversionSettings& s, const std::string&) { s.TypeLine = true; }},
+    {"/INFO", false, false, [](TConversionSettings& s, const std::string&) { s.Info = true; }},
+    {"/DELIMITER=", true, false,
+     [](TConversionSettings& s, const std::string& v) { s.Delimiter = ApplyCharacterCode(v); }},
+    {"/QUALIFIER=", true, false,
+     [](TConversionSettings& s, const std::string& v) { s.Qualifier = ApplyCharacterCode(v); }},
+    {"/RECORDSEPARATOR=", true, false,
+     [](TConversionSettings& s, const std::string& v) {
+         // Another value leaves the separator as it is.
+         const std::string value = AsciiUpperCase(v);
+         if (value == "CR") s.RecordSeparator = "\r";
+         else if (value == "LF") s.RecordSeparator = "\n";
+     }},
+    {"/FIELDS=", true, false,
+     [](TConversionSettings& s, const std::string& v) {
+         s.FieldList = v.empty() ? std::string() : AsciiLowerCase(v) + ";";
+         s.FieldListAsTyped = v;
+     }},
+    // The latest filter option wins.
+    {"/FILTER=", true, false,
+     [](TConversionSettings& s, const std::string& v) {
+         s.FilterText = v;
+         s.Output.FilterFile.reset();
+     }},
+    {"/WHERE=", true, false,
+     [](TConversionSettings& s, const std::string& v) {
+         s.FilterText = v;
+         s.Output.FilterFile.reset();
+     }},
+    {"/STRICT", false, false, [](TConversionSettings& s, const std::string&) { s.Strict = true; }},
+    {"/SUMMARY", false, false, [](TConversionSettings& s, const std::string&) { s.Summary = true; }},
+    {"/UTF8", false, true, [](TConversionSettings& s, const std::string&) { s.Output.Utf8 = true; }},
+    {"/EXACTNUMBERS", false, true, [](TConversionSettings& s, const std::string&) { s.Output.ExactNumbers = true; }},
+    {"/ESCAPE", false, true, [](TConversionSettings& s, const std::string&) { s.Output.Escape = true; }},
+    {"/PROGRESS", false, true, [](TConversionSettings& s, const std::string&) { s.Output.Progress = true; }},
+    {"/CODEPAGE=", true, true,
+     [](TConversionSettings& s, const std::string& v) { s.Output.CodePage = ParseCodePage(v); }},
+    {"/DATEFORMAT=", true, true,
+     [](TConversionSettings& s, const std::string& v) { s.Output.DateFormat = ParseDateFormat(v); }},
+    {"/NULL=", true, true, [](TConversionSettings& s, const std::string& v) { s.Output.NullText = v; }},
+    {"/BINARY=", true, true,
+     [](TConversionSettings& s, const std::string& v) { s.Output.Binary = ParseBinaryFormat(v); }},
+    // Only the path: the file is read once every option is read (CompleteSettings).
+    {"/FILTERFILE=", true, true, [](TConversionSettings& s, const std::string& v) { s.Output.FilterFile = v; }},
+};
+
+// Applies the first rule (of the output options only, when outputOnly) that matches.
+bool ApplyRule(const std::string& argument, const std::string& upper, TConversionSettings& settings,
+               bool outputOnly) {
+    for (const TOptionRule& rule : kRules) {
+        if (outputOnly && !rule.output) continue;
+        const bool matches = rule.prefix ? upper.compare(0, rule.name.size(), rule.name) == 0 : upper == rule.name;
+        if (!matches) continue;
+        rule.apply(settings, rule.prefix ? argument.substr(rule.name.size()) : std::string());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ApplyOption(const std::string& argument, TConversionSettings& settings) {
-    const std::string upper = AsciiUpperCase(argument);
-    auto valueAfter = [&](std::string_view prefix) { return argument.substr(prefix.size()); };
+    return ApplyRule(argument, AsciiUpperCase(argument), settings, false);
+}
 
-    if (upper == "/H") {
-        settings.HeaderLine = true;
-    } else if (upper == "/F") {
-        settings.TypeLine = true;
-    } else if (upper == "/INFO") {
-        settings.Info = true;
-    } else if (StartsWith(upper, "/DELIMITER=")) {
-        settings.Delimiter = ApplyCharacterCode(valueAfter("/DELIMITER="));
-    } else if (StartsWith(upper, "/QUALIFIER=")) {
-        settings.Qualifier = ApplyCharacterCode(valueAfter("/QUALIFIER="));
-    } else if (StartsWith(upper, "/RECORDSEPARATOR=")) {
-        const std::string value = AsciiUpperCase(valueAfter("/RECORDSEPARATOR="));
-        if (value == "CR") settings.RecordSeparator = "\r";
-        else if (value == "LF") settings.RecordSeparator = "\n";
-    } else if (StartsWith(upper, "/FIELDS=")) {
-        const std::string value = valueAfter("/FIELDS=");
-        settings.FieldList = value.empty() ? std::string() : AsciiLowerCase(value) + ";";
-        settings.FieldListAsTyped = value;
-    } else if (StartsWith(upper, "/FILTER=")) {
-        settings.FilterText = valueAfter("/FILTER=");
-        settings.Output.FilterFile.reset();
-    } else if (StartsWith(upper, "/WHERE=")) {
-        settings.FilterText = valueAfter("/WHERE=");
-        settings.Output.FilterFile.reset();
-    } else if (upper == "/STRICT") {
-        settings.Strict = true;
-    } else if (upper == "/SUMMARY") {
-        settings.Summary = true;
-    } else {
-        return ApplyOutputOption(argument, upper, settings.Output);
-    }
-    return true;
+bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options) {
+    TConversionSettings settings;
+    settings.Output = std::move(options);
+    const bool applied = ApplyRule(argument, upper, settings, true);
+    options = std::move(settings.Output);
+    return applied;
 }
 
 void CompleteSettings(TConversionSettings& settings) {

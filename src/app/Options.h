@@ -29,6 +29,10 @@ struct TConversionSettings {
 // matches none is ignored (false). Option names are compared with a-z upper-cased; values keep
 // their case. A character-code value that does not read as an integer throws EConvertError.
 bool ApplyOption(const std::string& argument, TConversionSettings& settings);
+// Applies the output option (app/OutputOptions.h) that the argument is, if any; `upper` is the
+// argument with a-z upper-cased. Returns whether a rule matched. A /filterfile= records the
+// path only. Throws the errors of the Parse functions.
+bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
 
 // Completes the settings once every option is read: the filter of a /filterfile= that is the
 // latest filter option is read from its file (the platform's open error when it cannot be);

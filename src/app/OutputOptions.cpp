@@ -6,14 +6,6 @@
 
 namespace qz {
 
-namespace {
-
-bool StartsWith(const std::string& text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-}  // namespace
-
 bool TOutputOptions::ChangesValues() const {
     return CodePage != kDefaultCodePage || Utf8 || DateFormat != TDateFormat::Standard || ExactNumbers ||
            NullText.has_value() || Escape || Binary != TBinaryFormat::Bytes;
@@ -67,33 +59,6 @@ TBinaryFormat ParseBinaryFormat(std::string_view value) {
     if (upper == "HEX") return TBinaryFormat::Hex;
     if (upper == "BASE64") return TBinaryFormat::Base64;
     throw Exception(msg::UnknownBinaryFormat(value));
-}
-
-bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options) {
-    auto valueAfter = [&](std::string_view prefix) { return std::string_view(argument).substr(prefix.size()); };
-
-    if (upper == "/UTF8") {
-        options.Utf8 = true;
-    } else if (upper == "/EXACTNUMBERS") {
-        options.ExactNumbers = true;
-    } else if (upper == "/ESCAPE") {
-        options.Escape = true;
-    } else if (upper == "/PROGRESS") {
-        options.Progress = true;
-    } else if (StartsWith(upper, "/CODEPAGE=")) {
-        options.CodePage = ParseCodePage(valueAfter("/CODEPAGE="));
-    } else if (StartsWith(upper, "/DATEFORMAT=")) {
-        options.DateFormat = ParseDateFormat(valueAfter("/DATEFORMAT="));
-    } else if (StartsWith(upper, "/NULL=")) {
-        options.NullText = std::string(valueAfter("/NULL="));
-    } else if (StartsWith(upper, "/BINARY=")) {
-        options.Binary = ParseBinaryFormat(valueAfter("/BINARY="));
-    } else if (StartsWith(upper, "/FILTERFILE=")) {
-        options.FilterFile = std::string(valueAfter("/FILTERFILE="));
-    } else {
-        return false;
-    }
-    return true;
 }
 
 std::string ReadFilterFile(const std::string& path) {

@@ -2,9 +2,9 @@
 // binary values as text, a filter read from a file, and progress. Each leaves the output exactly
 // as it was while it is not given.
 //
-// Options that match only a whole argument (as /h does): /UTF8, /EXACTNUMBERS, /ESCAPE,
-// /PROGRESS. Prefix rules, tried in this order after the conversion's own rules: /CODEPAGE=,
-// /DATEFORMAT=, /NULL=, /BINARY=, /FILTERFILE=.
+// Their rules are rows of the table of options (app/Options.cpp): /UTF8, /EXACTNUMBERS, /ESCAPE
+// and /PROGRESS match only a whole argument (as /h does); /CODEPAGE=, /DATEFORMAT=, /NULL=,
+// /BINARY= and /FILTERFILE= are prefix rules, tried in this order after the conversion's own.
 #pragma once
 
 #include <optional>
@@ -60,11 +60,6 @@ TDateFormat ParseDateFormat(std::string_view value);
 // Exception "Unknown binary format "V".".
 TBinaryFormat ParseBinaryFormat(std::string_view value);
 
-// Applies the output option that the argument is, if any; `upper` is the argument with a-z
-// upper-cased. Returns whether a rule matched. A /filterfile= records the path only; the
-// caller forgets it when a later /filter= or /where= comes, and reads the file (ReadFilterFile)
-// once all options are read. Throws the errors of the Parse functions.
-bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
 
 // The filter held in a file: its bytes, without one final LF or CR LF. A file that cannot be
 // opened or read throws the platform's stream error; one that holds more than kFilterFileLimit
