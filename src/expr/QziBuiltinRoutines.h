@@ -18,6 +18,7 @@ struct TBuiltinRow {
     std::string_view name;
     std::string_view reads;
     TBuiltinFunction function;
+    bool bare = false;  // recognised also when written without parentheses
 };
 // Every built-in, in the order of the table.
 std::span<const TBuiltinRow> BuiltinTable();

@@ -16,7 +16,7 @@ namespace qz {
 namespace {
 
 constexpr TBuiltinRow kBuiltins[] = {
-    // name                   reads                         function
+    // name                   reads                         function, bare
     {"SUBSTR",             "2, 1, 0",                       BiSubstr},
     {"SUBSTRING",          "2, 1, 0",                       BiSubstr},
     {"COPY",               "2, 1, 0",                       BiSubstr},
@@ -50,7 +50,7 @@ constexpr TBuiltinRow kBuiltins[] = {
     {"ROUND",              "0",                             BiRound},
     {"DIV",                "0, 1",                          BiDiv},
     {"MOD",                "0, 1",                          BiMod},
-    {"RANDOM",             "0 when given",                  BiRandom},
+    {"RANDOM",             "0 when given",                  BiRandom, true},
     {"ABS",                "0",                             BiAbs},
     {"POWER",              "0, 1",                          BiPower},
     {"EXP",                "0",                             BiExp},
@@ -75,8 +75,8 @@ constexpr TBuiltinRow kBuiltins[] = {
     {"HOUR",               "0",                             BiHour},
     {"MINUTE",             "0",                             BiMinute},
     {"SECOND",             "0",                             BiSecond},
-    {"GETDATE",            "none (arguments ignored)",      BiNow},
-    {"NOW",                "none (arguments ignored)",      BiNow},
+    {"GETDATE",            "none (arguments ignored)",      BiNow, true},
+    {"NOW",                "none (arguments ignored)",      BiNow, true},
 };
 
 constexpr size_t kBuiltinCount = std::size(kBuiltins);
@@ -100,11 +100,8 @@ const std::array<const TBuiltinRow*, kBuiltinCount>& SortedRows() {
     return sorted;
 }
 
-}  // namespace
-
-std::span<const TBuiltinRow> BuiltinTable() { return kBuiltins; }
-
-TBuiltinFunction FindBuiltin(std::string_view name) {
+// The row of that name (ASCII letter case ignored), or nullptr.
+const TBuiltinRow* FindRow(std::string_view name) {
     if (name.empty() || name.size() > kLongestName) return nullptr;
     std::array<char, kLongestName> buffer{};
     for (size_t i = 0; i < name.size(); ++i) buffer[i] = AsciiUpper(name[i]);
@@ -112,11 +109,21 @@ TBuiltinFunction FindBuiltin(std::string_view name) {
     const auto& rows = SortedRows();
     const auto it = std::lower_bound(rows.begin(), rows.end(), upper,
                                      [](const TBuiltinRow* row, std::string_view key) { return row->name < key; });
-    return (it != rows.end() && (*it)->name == upper) ? (*it)->function : nullptr;
+    return (it != rows.end() && (*it)->name == upper) ? *it : nullptr;
+}
+
+}  // namespace
+
+std::span<const TBuiltinRow> BuiltinTable() { return kBuiltins; }
+
+TBuiltinFunction FindBuiltin(std::string_view name) {
+    const TBuiltinRow* row = FindRow(name);
+    return row != nullptr ? row->function : nullptr;
 }
 
 bool IsBareBuiltin(std::string_view name) {
-    return AsciiSameText(name, "GETDATE") || AsciiSameText(name, "NOW") || AsciiSameText(name, "RANDOM");
+    const TBuiltinRow* row = FindRow(name);
+    return row != nullptr && row->bare;
 }
 
 }  // namespace qz

@@ -25,7 +25,8 @@ using TBuiltinFunction = Variant (*)(TCallArgs& args);
 
 // The built-in of that name (ASCII letter case ignored), or nullptr.
 TBuiltinFunction FindBuiltin(std::string_view name);
-// GETDATE, NOW and RANDOM: recognised also when written without parentheses.
+// True for the built-ins recognised also when written without parentheses (the rows marked
+// bare: GETDATE, NOW and RANDOM).
 bool IsBareBuiltin(std::string_view name);
 
 }  // namespace qz

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Variant.h"
+#include "platform/DateText.h"
 
 namespace qz {
 
@@ -24,12 +25,7 @@ bool AppendVarText(std::string& out, const Variant& v);
 bool AppendFloatText(std::string& out, double v, int digits = 15);
 std::string FloatToText(double v, int digits = 15);  // throws EVariantError for NaN/inf
 void AppendCurrencyText(std::string& out, int64_t units);
-// Date text of x: date alone, time alone (day 0) or both. False outside years 1..9999.
-bool AppendDateTimeText(std::string& out, double x);
-// Short date format M/d/yyyy of a day number (relative to 1899-12-30).
-bool AppendShortDate(std::string& out, int64_t day);
-// Long time format h:nn:ss AMPM of milliseconds since midnight (milliseconds not shown).
-void AppendLongTime(std::string& out, int32_t msOfDay);
+// The date and time texts are in platform/DateText.h.
 
 // ---- Text read as values (locale-aware) ----
 

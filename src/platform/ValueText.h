@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/DateText.h"
+
 namespace qz {
 
 // The most characters that one of the writers below puts down.
@@ -17,10 +19,6 @@ char* WriteDoubleText(char* p, double v);
 char* WriteIntegerText(char* p, int64_t x);
 // A currency amount of 1/10000 units (AppendCurrencyText).
 char* WriteCurrencyText(char* p, int64_t units);
-// The date text of x (AppendDateTimeText), with the time always shown when alwaysTime is set
-// (AppendDateTimeTextWithTime); nullptr when x has no text. Only while DateTimeTextFitsRoom().
-char* WriteDateTimeText(char* p, double x, bool alwaysTime);
-// Whether the locale's AM and PM designators are short enough for WriteDateTimeText.
-bool DateTimeTextFitsRoom();
+// Dates: WriteDateTimeText in platform/DateText.h.
 
 }  // namespace qz
