@@ -1,8 +1,9 @@
-// The filter's names bound to the current record.
+#include "app/FilterBinding.h"
+
 #include <array>
 
 #include "adt/QzADT.h"
-#include "app/Converter.h"
+#include "app/Glue.h"
 #include "app/LazyRow.h"
 #include "expr/QziValues.h"
 #include "platform/Convert.h"

@@ -26,8 +26,6 @@
 
 namespace qz {
 
-class TA;
-
 // The FormatIndex of a cell whose field of the current record has not been decoded yet. No
 // decoded cell has it (decoded cells have 0, cleared ones -1).
 inline constexpr int32_t kCellPendingDecode = INT32_MIN;
@@ -58,9 +56,5 @@ inline TQziCell* ReadyCell(TADT* reader, TSpreadSheetRow& row, int32_t index) {
     }
     return cell;
 }
-
-// value := the glue's GetFieldValue(index), assigned in place so that value keeps its text
-// buffer (the filter's value slots are reused for every record).
-void AssignFieldValue(const TA& glue, int32_t index, Variant& value);
 
 }  // namespace qz

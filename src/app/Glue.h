@@ -1,0 +1,78 @@
+// The glue object: it joins the table reader, the line writer and the filter while a table is
+// converted, and carries what the run found (its warnings and counts).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/Warnings.h"
+#include "cells/QzCells.h"
+#include "expr/QziPars.h"
+#include "platform/Variant.h"
+
+namespace qz {
+
+class TADT;
+class TCustomSpreadSheetFile;
+
+// The records of a run by what became of them (so far, when the run ended with an error).
+struct TRunCounts {
+    int64_t Written = 0;
+    int64_t Filtered = 0;  // skipped by the filter
+    int64_t Deleted = 0;   // read but not delivered
+};
+
+// The glue between the table reader, the text writer and the filter: it carries the reader and
+// the current record's cells while ConvertTable runs (both owned by ConvertTable), and what the
+// run found: its warnings and counts.
+class TA {
+public:
+    TA();
+    ~TA();
+    TA(const TA&) = delete;
+    TA& operator=(const TA&) = delete;
+
+    TADT* Reader = nullptr;
+    TSpreadSheetRow* RowBuffer = nullptr;
+    std::string FilterText;
+    TWarnings Warnings;
+    TRunCounts Counts;
+
+    // The reader's cell report: stores a copy of the value in the row buffer's cell `column`.
+    void HandleCellValue(TCustomSpreadSheetFile& sender, int32_t sheetNo, int64_t row, int32_t column,
+                         int32_t formatIndex, const Variant& value, TAlignment alignment, TQziCellType cellType);
+    // The value of field `index` in the current record: Null when there is no cell, a Boolean
+    // as the text "1" or "0", otherwise a copy of the cell's value.
+    Variant GetFieldValue(int32_t index) const;
+
+    // The filter's binding to the current record (app/FilterBinding.cpp).
+    // Whether the filter holds for the current record (its value converted to a Boolean).
+    bool FilterHolds(const std::string& text);
+    // Whether FilterText holds for the current record: parsed at the first call after
+    // ResetFilter, then only evaluated, whatever the text's length.
+    bool FilterHoldsForRecord();
+    // The value of the filter for the current record. The expression is parsed at the first
+    // call and its tree reused for the following records.
+    Variant EvaluateFilter(const std::string& text);
+    // Gives the names of the filter their values: a field's name its value in the current
+    // record, a double-quoted text itself, SUBSTITUTE(value, list1, list2) the item of list2
+    // at the position of value in list1.
+    void HandleEvaluate(TQziParser& sender, std::string_view eval, const TArgumentSlots& args, int argCount,
+                        bool isChild, Variant& value, bool& done);
+    // Forgets the compiled filter and its names bound to fields: a new table starts afresh.
+    void ResetFilter() { filter_.reset(); }
+
+private:
+    // A new compiled filter of text, its names bound through HandleEvaluate.
+    void CompileFilter(const std::string& text);
+    int32_t FieldIndexOf(const std::string& upperName) const;
+    std::unique_ptr<TQziParser> filter_;
+};
+
+// value := the glue's GetFieldValue(index), assigned in place so that value keeps its text
+// buffer (the filter's value slots are reused for every record).
+void AssignFieldValue(const TA& glue, int32_t index, Variant& value);
+
+}  // namespace qz
