@@ -9,9 +9,12 @@ its run, outside the timing),
   filter   quillex table out.txt /h "/where=(CITY=Paris)AND(PRICE>5000)AND(QTY<30000)",
 and prints the medians of the wall times, their ratios, the median CPU times and the peak
 resident memory of both conversions. With --memory it also converts a table four times larger
-and compares the peak resident memory.
+and compares the peak resident memory. With --baseline QUILLEX (a binary built from another
+commit) the same two conversions by that binary are timed in the same rounds, and the ratios
+of this build's medians to the baseline's are printed.
 
     python3 bench/run_bench.py [--records 1000000] [--reps 5] [--memory] [--extra '/utf8']
+                               [--baseline OTHER/src/app/quillex]
 """
 import argparse
 import os
@@ -90,6 +93,7 @@ def main():
     ap.add_argument("--work", default=os.path.join(ROOT, "build-bench", "work"))
     ap.add_argument("--memory", action="store_true", help="also compare peak memory with a 4x table")
     ap.add_argument("--extra", action="append", default=[], help="an option added to the timed conversions")
+    ap.add_argument("--baseline", help="a quillex binary of another commit, timed in the same rounds")
     args = ap.parse_args()
 
     quillex, generator = build(args.build)
@@ -105,13 +109,19 @@ def main():
     plain_cmd = [quillex, adt, out, "/h"] + args.extra
     filter_cmd = plain_cmd + [FILTER]
     times = {"copy": [], "plain": [], "filter": []}
+    runs = [("plain", plain_cmd), ("filter", filter_cmd)]
+    if args.baseline:
+        base_plain = [args.baseline] + plain_cmd[1:]
+        runs += [("base plain", base_plain), ("base filter", base_plain + [FILTER])]
+        times.update({"base plain": [], "base filter": []})
+        timed(base_plain)  # warm-up
     timed(plain_cmd)  # warm-up
     for _ in range(args.reps):
         remove(copy_adt, copy_adm)
         t1, _ = timed(["cp", "--reflink=never", adt, copy_adt], "copy.adt")
         t2, _ = timed(["cp", "--reflink=never", adm, copy_adm], "copy.adm")
         times["copy"].append(t1 + t2)
-        for name, cmd in (("plain", plain_cmd), ("filter", filter_cmd)):
+        for name, cmd in runs:
             remove(out)
             t, _ = timed(cmd, name)
             times[name].append(t)
@@ -130,6 +140,11 @@ def main():
     print(f"ratio plain / copy   = {med['plain'] / med['copy']:.2f}   (target: at most 10)")
     print(f"ratio filter / plain = {med['filter'] / med['plain']:.2f}   (target: at most 0.6)")
     # CPU time (user + system) tells what the programs cost when other work shares the machine.
+    if args.baseline:
+        for k in ("base plain", "base filter"):
+            print(f"{k:11s} median {med[k]:.3f} s   (min {min(times[k]):.3f}, max {max(times[k]):.3f})")
+        print(f"ratio plain / baseline plain   = {med['plain'] / med['base plain']:.3f}")
+        print(f"ratio filter / baseline filter = {med['filter'] / med['base filter']:.3f}")
     cpu = {k: statistics.median(v) for k, v in CPU.items()}
     cpu_copy = [a + b for a, b in zip(CPU["copy.adt"], CPU["copy.adm"])]
     cpu["copy"] = statistics.median(cpu_copy)

@@ -39,10 +39,11 @@ constexpr TOptionRule kRules[] = {
      [](TConversionSettings& s, const std::string& v) { s.Qualifier = ApplyCharacterCode(v); }},
     {"/RECORDSEPARATOR=", true, false,
      [](TConversionSettings& s, const std::string& v) {
-         // Another value leaves the separator as it is.
+         // Another value leaves the separator as it is. (assign, not "=": GCC 12 warns falsely
+         // about the assignment of a literal in optimised builds.)
          const std::string value = AsciiUpperCase(v);
-         if (value == "CR") s.RecordSeparator = "\r";
-         else if (value == "LF") s.RecordSeparator = "\n";
+         if (value == "CR") s.RecordSeparator.assign(1, '\r');
+         else if (value == "LF") s.RecordSeparator.assign(1, '\n');
      }},
     {"/FIELDS=", true, false,
      [](TConversionSettings& s, const std::string& v) {

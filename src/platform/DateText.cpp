@@ -13,16 +13,6 @@ namespace qz {
 
 namespace {
 
-// The locale profile, fetched once: it is fixed for the process.
-inline const LocaleProfile& Profile() {
-    static const LocaleProfile& profile = Locale();
-    return profile;
-}
-
-}  // namespace
-
-namespace {
-
 // Room for a date, a blank and a time with designators of up to kDesignatorRoom characters.
 constexpr size_t kDesignatorRoom = 16;
 constexpr size_t kDateTimeRoom = 32 + kDesignatorRoom;
@@ -93,7 +83,7 @@ char* WriteDateTime(char* p, double x, bool alwaysTime, const std::string*& desi
     designator = nullptr;
     DayAndTime split;
     if (!SplitDateTime(x, split)) return nullptr;
-    const LocaleProfile& locale = Profile();
+    const LocaleProfile& locale = CachedLocale();
     if (split.day == 0) {
         // 30 December 1899: the time alone (the value 0 is midnight).
         return WriteLongTime(p, split.ms, locale, designator);
@@ -121,7 +111,7 @@ bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
 
 bool AppendShortDate(std::string& out, int64_t day) {
     char buf[kDateTimeRoom];
-    char* p = WriteShortDate(buf, day, Profile());
+    char* p = WriteShortDate(buf, day, CachedLocale());
     if (p == nullptr) return false;
     digits::AppendRange(out, buf, p);
     return true;
@@ -152,7 +142,7 @@ void AppendLongTime(std::string& out, int32_t msOfDay) {
     }
     char buf[kDateTimeRoom];
     const std::string* designator = nullptr;
-    char* p = WriteLongTime(buf, msOfDay, Profile(), designator);
+    char* p = WriteLongTime(buf, msOfDay, CachedLocale(), designator);
     digits::AppendRange(out, buf, p);
     if (designator != nullptr) out += *designator;
 }
@@ -160,8 +150,8 @@ void AppendLongTime(std::string& out, int32_t msOfDay) {
 bool AppendDateTimeText(std::string& out, double x) { return AppendDateTime(out, x, false); }
 
 bool DateTimeTextFitsRoom() {
-    static const bool fits = Profile().amDesignator.size() <= kDesignatorRoom &&
-                             Profile().pmDesignator.size() <= kDesignatorRoom;
+    static const bool fits = CachedLocale().amDesignator.size() <= kDesignatorRoom &&
+                             CachedLocale().pmDesignator.size() <= kDesignatorRoom;
     return fits;
 }
 

@@ -22,5 +22,10 @@ struct LocaleProfile {
 
 // The process's locale profile.
 const LocaleProfile& Locale();
+// The same, fetched once: for the value texts, which ask for it at every value.
+inline const LocaleProfile& CachedLocale() {
+    static const LocaleProfile& profile = Locale();
+    return profile;
+}
 
 }  // namespace qz

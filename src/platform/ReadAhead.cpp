@@ -4,7 +4,7 @@
 
 namespace qz {
 
-std::span<const std::byte> TReadAhead::Bytes(TStream& stream, int64_t position, int64_t count, int64_t end) {
+std::span<const std::byte> TReadAhead::Refill(TStream& stream, int64_t position, int64_t count, int64_t end) {
     if (position < 0 || count <= 0 || position >= end) return {};
     if (position < start_ || position + count > start_ + length_) {
         const int64_t want = std::min(std::max(count, span_), end - position);

@@ -21,7 +21,13 @@ public:
     // stream has shrunk. Served from the window; when it does not hold them all, it is refilled
     // from position with max(span, count) bytes, clipped to end. The bytes stay valid until the
     // next call.
-    std::span<const std::byte> Bytes(TStream& stream, int64_t position, int64_t count, int64_t end);
+    std::span<const std::byte> Bytes(TStream& stream, int64_t position, int64_t count, int64_t end) {
+        // The usual case, a request inside the window, without a call.
+        if (position >= start_ && count > 0 && position + count <= start_ + length_ && position + count <= end) {
+            return {buffer_.data() + (position - start_), static_cast<size_t>(count)};
+        }
+        return Refill(stream, position, count, end);
+    }
 
     // Forgets the window's bytes (the next request reads); Release also frees them.
     void Forget() { start_ = length_ = 0; }
@@ -31,6 +37,8 @@ public:
     }
 
 private:
+    std::span<const std::byte> Refill(TStream& stream, int64_t position, int64_t count, int64_t end);
+
     int64_t span_;
     std::vector<std::byte> buffer_;
     int64_t start_ = 0;

@@ -9,16 +9,6 @@
 
 namespace qz {
 
-namespace {
-
-// The locale profile, fetched once: it is fixed for the process.
-inline const LocaleProfile& Profile() {
-    static const LocaleProfile& profile = Locale();
-    return profile;
-}
-
-}  // namespace
-
 char* WriteCurrencyText(char* p, int64_t units) {
     // Unsigned magnitude, so that the most negative amount has one too.
     const uint64_t magnitude =
@@ -28,7 +18,7 @@ char* WriteCurrencyText(char* p, int64_t units) {
     const uint32_t fraction = static_cast<uint32_t>(magnitude % 10000);
     if (fraction != 0) {
         // Four places without their trailing zeros.
-        *p++ = Profile().decimalSeparator;
+        *p++ = CachedLocale().decimalSeparator;
         digits::FourDigits(p, fraction);
         p += fraction % 10 != 0 ? 4 : fraction % 100 != 0 ? 3 : fraction % 1000 != 0 ? 2 : 1;
     }
