@@ -85,6 +85,26 @@ void AdtMemoFile::Read(uint32_t block, int64_t length, std::string& out) {
     if (static_cast<int64_t>(out.size()) < length) ++cut_;
 }
 
+int64_t AdtMemoFile::BeginPieces(uint32_t block, int64_t length) {
+    if (length < 1) return 0;
+    if (!lookedUp_) Open();
+    if (!stream_) {
+        ++missing_;
+        return 0;
+    }
+    int64_t pos = 0, count = 0;
+    if (!Locate(block, length, pos, count)) count = 0;
+    if (count < length) ++cut_;
+    return count;
+}
+
+int64_t AdtMemoFile::Piece(uint32_t block, int64_t offset, int64_t count, char* dst) {
+    int64_t pos = 0, available = 0;
+    if (!stream_ || offset < 0 || !Locate(block, offset + count, pos, available)) return 0;
+    const int64_t n = std::min(count, available - offset);
+    return n > 0 ? stream_->ReadAt(pos + offset, dst, n) : 0;
+}
+
 void AdtMemoFile::ReadWide(uint32_t block, int64_t length, std::u16string& out) {
     out.clear();
     if (length < 2) return;

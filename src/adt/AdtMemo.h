@@ -53,15 +53,13 @@ public:
     // (or its block size is 0), and memos that reach past the end of the file and were cut.
     int64_t MissingCount() const { return missing_; }
     int64_t CutCount() const { return cut_; }
-    // Both counts, to be put back after reads that deliver no value (a look-up ahead of use).
-    struct Counts {
-        int64_t missing = 0, cut = 0;
-    };
-    Counts CountsSoFar() const { return {missing_, cut_}; }
-    void RestoreCounts(Counts counts) {
-        missing_ = counts.missing;
-        cut_ = counts.cut;
-    }
+
+    // A memo read in pieces, for a value too long to hold at once. BeginPieces counts the memo as
+    // Read does (read empty for want of a memo file, or cut) and returns how many of its bytes
+    // the file holds; Piece reads up to count of them from offset into dst and returns how many
+    // it read (fewer only when the file has shrunk).
+    int64_t BeginPieces(uint32_t block, int64_t length);
+    int64_t Piece(uint32_t block, int64_t offset, int64_t count, char* dst);
 
 private:
     void Open();

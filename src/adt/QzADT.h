@@ -204,6 +204,12 @@ public:
     // value (NChar and NVarChar as UTF-16, RAW untrimmed). Empty without a current record or a
     // stored descriptor.
     ByteReader FieldBytes(int32_t column) const;
+    // Whether decoding field `column` of the current record reads the memo file (a memo field
+    // that refers to contents), and so looks for the memo file if no read has yet.
+    bool ReadsMemo(int32_t column) const;
+    // The reference of field `column` of the current record when it is of a memo type with 8-bit
+    // contents (Memo, Binary, Image, VarChar) and refers to contents: its block and length.
+    bool MemoReference(int32_t column, uint32_t& block, int64_t& length) const;
 
 private:
     struct FieldPlan {

@@ -42,20 +42,17 @@ void MarkRowPending(TSpreadSheetRow& row, int32_t fields) {
     for (int32_t i = 0; i < fields; ++i) row.Cells[static_cast<size_t>(i)]->FormatIndex = kCellPendingDecode;
 }
 
-// Until the memo file has been looked for, decodes the memo fields of each record at once, so
-// that the look-up (and a failure to open the memo file) happens at the record where decoding
-// every field would have made it. Without pending marks every memo field is decoded, and the
-// line decodes the written ones again: these reads do not count in the memo file's counts.
-void DecodeMemoFieldsUntilLookedUp(TADT& reader, TSpreadSheetRow& row, const std::vector<int32_t>& memoFields,
-                                   bool pendingMarks) {
-    AdtMemoFile& memo = reader.MemoFile();
-    const AdtMemoFile::Counts before = memo.CountsSoFar();
+// Until the memo file has been looked for, looks for it at the first memo field of the record
+// that refers to contents, so that the look-up (and a failure to open the memo file) happens at
+// the record where decoding every field would have made it.
+void LookUpMemoFileAtItsRecord(TADT& reader, const std::vector<int32_t>& memoFields) {
+    if (reader.MemoFile().LookedUp()) return;
     for (int32_t index : memoFields) {
-        if (memo.LookedUp()) break;
-        TQziCell& cell = *row.Cells[static_cast<size_t>(index)];
-        if (!pendingMarks || cell.FormatIndex == kCellPendingDecode) DecodeCell(reader, index, cell);
+        if (reader.ReadsMemo(index)) {
+            reader.LookUpMemoFile();
+            return;
+        }
     }
-    if (!pendingMarks) memo.RestoreCounts(before);
 }
 
 // Notes the names of /fields= that are no field of the table, as typed (blanks kept).
@@ -145,6 +142,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         // The plan of the lines: one entry per exported column, in table order.
         TLineWriter writer(settings);
         writer.ReadBytesFrom(reader.get());
+        writer.WriteThrough(&output);
         std::vector<std::string> names;
         for (int32_t i = 0; i < reader->FieldCount(); ++i) {
             std::string name = reader->FieldName(i);
@@ -195,7 +193,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             // Without a filter nothing reads the row but the line below, which decodes each
             // written field: the cells need no pending marks then.
             if (filtered) MarkRowPending(*rowBuffer, fields);
-            if (!memoFields.empty()) DecodeMemoFieldsUntilLookedUp(*reader, *rowBuffer, memoFields, filtered);
+            if (!memoFields.empty()) LookUpMemoFileAtItsRecord(*reader, memoFields);
             if (filtered && !glue.FilterHoldsForRecord()) {
                 if (strict) checkMemos();
                 ++skipped;
@@ -203,10 +201,13 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             }
 
             // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
-            writer.WriteRecord(line, [&](const TColumnPlan& c) -> const Variant& {
+            writer.WriteRecord(line, [&](const TColumnPlan& c) -> const Variant* {
                 TQziCell& cell = *rowBuffer->Cells[static_cast<size_t>(c.field)];
-                if (!filtered || cell.FormatIndex == kCellPendingDecode) DecodeCell(*reader, c.field, cell);
-                return cell.Value;
+                if (!filtered || cell.FormatIndex == kCellPendingDecode) {
+                    if (c.inPieces && writer.WritesInPieces(c)) return nullptr;  // a long memo
+                    DecodeCell(*reader, c.field, cell);
+                }
+                return &cell.Value;
             });
             if (strict) checkMemos();
             output.LineDone();

@@ -98,26 +98,12 @@ bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant&
             return true;
         }
         case Kind::Binary:
-            if (value.Type() == varString) {
-                if (options_.Binary == TBinaryFormat::Bytes) {
-                    Emit(out, value.StringValue());
-                } else {
-                    Make(out, escapeMade_, [&](std::string& to) { AppendEncoded(to, value.StringValue()); });
-                }
-                return true;
-            }
-            break;
         case Kind::Value:
             break;
     }
     switch (value.Type()) {
         case varString:
-            if (options_.Utf8) {
-                Make(out, options_.Escape,
-                     [&](std::string& to) { AppendCodePageAsUtf8(to, value.StringValue(), *page_); });
-            } else {
-                Emit(out, value.StringValue());
-            }
+            AppendBytes(out, c, value.StringValue());
             return true;
         case varOleStr:
             Make(out, options_.Escape, [&](std::string& to) { AppendWide(to, value.WideValue()); });
@@ -128,6 +114,24 @@ bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant&
     bool hasText = true;
     Make(out, escapeMade_, [&](std::string& to) { hasText = AppendMadeText(to, c, value); });
     return hasText;
+}
+
+void TFieldWriter::AppendBytes(std::string& out, const Column& c, std::string_view bytes) {
+    if (c.kind == Kind::Binary) {
+        if (options_.Binary == TBinaryFormat::Bytes) {
+            Emit(out, bytes);
+        } else {
+            Make(out, escapeMade_, [&](std::string& to) { AppendEncoded(to, bytes); });
+        }
+    } else if (options_.Utf8) {
+        Make(out, options_.Escape, [&](std::string& to) { AppendCodePageAsUtf8(to, bytes, *page_); });
+    } else {
+        Emit(out, bytes);
+    }
+}
+
+void TFieldWriter::AppendPiece(std::string& line, size_t column, std::string_view piece) {
+    AppendBytes(line, columns_[column], piece);
 }
 
 bool TFieldWriter::AppendMadeText(std::string& out, const Column& c, const Variant& value) const {

@@ -28,6 +28,7 @@ enum class TWritten {
     Text,      // its text was appended: qualify it like any text
     NullText,  // it has no value: the Null text was appended, which is never qualified
     NoText,    // it has no text (a date outside the calendar, a number that is none); nothing appended
+    Qualified, // its text was appended with the qualifiers it needs (a value written in pieces)
 };
 
 class TFieldWriter {
@@ -44,6 +45,11 @@ public:
     TWritten Append(std::string& line, size_t column, const Variant& value, const TADT* reader);
     // Appends a text the writer makes ("#error#", say), escaped when such texts need it.
     void AppendMade(std::string& line, std::string_view text) const;
+    // Appends the text of a piece of an 8-bit value of column `column` (a memo too long to hold
+    // at once), as Append writes the whole value's bytes. Every transformation of such bytes
+    // goes byte by byte, except base64, which goes by three: pieces but the last hold a
+    // multiple of three bytes.
+    void AppendPiece(std::string& line, size_t column, std::string_view piece);
 
     // A header name (8-bit text of the table) as it is written: in UTF-8 with /utf8.
     std::string HeaderName(std::string_view name) const;
@@ -67,6 +73,8 @@ private:
 
     // The value's text into out, escaped with /escape; false when it has none.
     bool AppendValue(std::string& out, const Column& c, const Variant& value, const TADT* reader);
+    // The text of the bytes of an 8-bit text or a Binary or Image value.
+    void AppendBytes(std::string& out, const Column& c, std::string_view bytes);
     // The text of a value that is no text (a number, a date, a Boolean); false when it has none.
     bool AppendMadeText(std::string& out, const Column& c, const Variant& value) const;
     // Bytes of a value, escaped with /escape.

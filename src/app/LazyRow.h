@@ -10,11 +10,11 @@
 //
 // Nothing observable changes by this. Decoding a field is a function of the record's bytes and
 // has no effect outside its cell, with one exception: a memo field's first read looks for the
-// memo file and opens it, which can fail with a message. The converter therefore decodes the
-// memo fields of each record in full until that look-up has happened (see
-// DecodeMemoFieldsUntilLookedUp), at the same record as when every field was decoded. Later memo
-// reads are positional reads of the open file that never go past its end; they fail only when
-// the device itself fails.
+// memo file and opens it, which can fail with a message. The converter therefore looks for the
+// memo file at the first record with a memo field that refers to contents (see
+// LookUpMemoFileAtItsRecord), the record where decoding every field would have done it. Later
+// memo reads are positional reads of the open file that never go past its end; they fail only
+// when the device itself fails.
 #pragma once
 
 #include <climits>

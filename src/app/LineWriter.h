@@ -27,6 +27,7 @@
 namespace qz {
 
 class TADT;
+class TOutputBuffer;
 
 // The line being written: a chunk of short texts in front of the line's string.
 class TLineOut {
@@ -87,6 +88,7 @@ struct TColumnPlan {
     const FieldTypeRow* type;
     TextFn text;
     size_t optionColumn;         // the column's number in the output options' writer
+    bool inPieces;               // a long memo of 8-bit contents is written in pieces
 };
 
 class TLineWriter {
@@ -102,8 +104,18 @@ public:
 
     // The reader whose current record the columns read their bytes from, where a column's text
     // needs more than the decoded value (NChar and NVarChar with a new code page, RAW with
-    // /binary).
-    void ReadBytesFrom(const TADT* reader) { reader_ = reader; }
+    // /binary, long memos), and the output that a long memo's pieces are written through.
+    void ReadBytesFrom(TADT* reader) { reader_ = reader; }
+    void WriteThrough(TOutputBuffer* output) { output_ = output; }
+
+    // Memos of 8-bit contents longer than this are read and written in pieces of this size (a
+    // multiple of three, for base64), so that no value of any length is held whole. Only when
+    // the memo is not decoded already (for the filter) and the qualifier, if any, is one
+    // character.
+    static constexpr int64_t kPieceSize = int64_t{3} << 18;
+    // Whether column c's value in the current record is such a memo: valueOf gives no value
+    // for it then (WriteRecord).
+    bool WritesInPieces(const TColumnPlan& c) const;
 
     // A line of the given texts (the header's names, the type letters), each written and
     // qualified as a value's text.
@@ -111,7 +123,8 @@ public:
     // A field name as the header line writes it (in UTF-8 with /utf8).
     std::string HeaderName(std::string_view name) const;
 
-    // A data line: valueOf(column plan) gives each column's value of the current record.
+    // A data line: valueOf(column plan) gives each column's value of the current record, or
+    // nullptr for a long memo that WritesInPieces.
     template <class ValueOf>
     void WriteRecord(std::string& line, ValueOf&& valueOf) {
         out_.Begin(line);
@@ -158,12 +171,13 @@ private:
             if (!first) PutDelimiter();
             first = false;
             const size_t start = kQuoted ? out_.Offset() : 0;
-            const Variant& value = valueOf(c);
+            const Variant* value = valueOf(c);
             // The plain text is called directly, so that it is inlined in the loop.
-            const TWritten written =
-                kAllPlain || c.text == &PlainText ? PlainText(*this, c, value) : c.text(*this, c, value);
+            const TWritten written = value == nullptr                  ? WriteInPieces(c)
+                                     : kAllPlain || c.text == &PlainText ? PlainText(*this, c, *value)
+                                                                         : c.text(*this, c, *value);
             if (written == TWritten::NoText) WriteNoText();
-            if (kQuoted && written != TWritten::NullText) Qualify(start);
+            if (kQuoted && (written == TWritten::Text || written == TWritten::NoText)) Qualify(start);
         }
     }
 
@@ -184,6 +198,11 @@ private:
     }
     // "#error#" for a value without text: the only place it is written.
     void WriteNoText();
+    // A long memo read from the memo file and written through the output in pieces, with its
+    // qualifiers.
+    TWritten WriteInPieces(const TColumnPlan& c);
+    // Appends the text of a piece of such a memo, its qualifier doubled inside when quoted.
+    void AppendPieceText(const TColumnPlan& c, std::string_view piece);
     // Encloses the text written since start in the qualifier (doubling the qualifier inside);
     // an empty text stays empty.
     void Qualify(size_t start);
@@ -196,9 +215,11 @@ private:
     bool allPlain_ = true;  // every column's text is PlainText
     // The output options' texts, when some option changes values.
     std::unique_ptr<TFieldWriter> options_;
-    const TADT* reader_ = nullptr;
+    TADT* reader_ = nullptr;
+    TOutputBuffer* output_ = nullptr;
     TLineOut out_;
     std::string scratch_;
+    std::string piece_;  // a piece of a long memo
 };
 
 }  // namespace qz

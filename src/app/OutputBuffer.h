@@ -1,6 +1,8 @@
 // The target text, collected in large blocks and written with checked writes.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,17 @@ public:
     void LineDone() {
         committed_ = buffer_.size();
         lineEnds_.push_back(committed_);
+        lineStart_ = -1;
         if (committed_ >= kBlockSize) Flush();
+    }
+    // Writes everything collected, the unfinished line included, when it has grown past a block:
+    // for a value too long to hold at once, written in pieces. Where that line starts in the
+    // target is kept, so that a run that ends before the line is done leaves the target cut back
+    // there (where the target can be cut).
+    void WriteThrough() {
+        if (buffer_.size() < kBlockSize) return;
+        if (lineStart_ < 0) lineStart_ = target_.Position() + static_cast<int64_t>(committed_);
+        Flush();
     }
     // Writes everything collected; a failed or short write raises EWriteError.
     void Flush() {
@@ -36,6 +48,8 @@ public:
     void FlushAfterError() noexcept {
         try {
             WriteCommitted();
+            // A line written in part goes again.
+            if (lineStart_ >= 0) target_.CutBack(lineStart_);
         } catch (...) {
         }
     }
@@ -75,13 +89,16 @@ private:
                 if (static_cast<int64_t>(end) > arrived) break;
                 whole = end;
             }
-            target_.CutBack(start + static_cast<int64_t>(whole));
+            int64_t cut = start + static_cast<int64_t>(whole);
+            if (lineStart_ >= 0) cut = std::min(cut, lineStart_);  // a line written in part before
+            target_.CutBack(cut);
         } catch (...) {
         }
     }
 
     TStream& target_;
     size_t committed_ = 0;
+    int64_t lineStart_ = -1;  // where a line written in part starts in the target (-1: none)
     std::string buffer_;
     // Where each complete line of the buffer ends (offsets into it), ascending.
     std::vector<size_t> lineEnds_;

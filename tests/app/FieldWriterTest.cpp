@@ -93,7 +93,7 @@ TEST(FieldWriter, EscapeReachesTheTextsTheWriterMakesWhenTheDelimiterCanBeInThem
     writer.AddColumn(1, aftString);
     std::string line;
     const Variant values[] = {Variant::Date(1e9), Variant::String("a#b")};
-    writer.WriteRecord(line, [&](const TColumnPlan& c) -> const Variant& { return values[c.field]; });
+    writer.WriteRecord(line, [&](const TColumnPlan& c) { return &values[c.field]; });
     EXPECT_EQ(line, "\\#error\\##a\\#b\r\n");
 }
 

@@ -294,5 +294,98 @@ TEST_F(Reliability, SourcePathTheSystemRefusesIsAnErrorNotAMissingFile) {
     EXPECT_EQ(missing.out, "Advantage file not found.\n");
 }
 
+// ---- A memo too long to hold ----
+
+namespace longmemo {
+
+constexpr int64_t kLength = int64_t{400} << 20;  // 400 MiB, in a sparse memo file
+constexpr int64_t kPiece = int64_t{3} << 18;      // the line writer's piece size
+
+// A table of two records: a short memo, then one of kLength bytes at block 1 (block size 8)
+// whose memo file holds `held` of them: zeros but for the given bytes.
+void Write(const std::string& dir, int64_t held, const std::vector<std::pair<int64_t, char>>& bytes) {
+    tablebuilder::TableOptions options;
+    options.memo = tablebuilder::MemoMode::Never;
+    tablebuilder::WriteTable(dir + "/t.adt", {{"N", aftInteger}, {"M", aftMemo}},
+                             {{{Cell::Int(1), Cell::MemoRef(2, 5)}},
+                              {{Cell::Int(2), Cell::MemoRef(1, static_cast<int32_t>(kLength))}}},
+                             options);
+    const std::string memo = dir + "/t.adm";
+    {
+        std::ofstream out(memo, std::ios::binary);
+        out.write("\0\0\0\0\0\0\0\x08", 8);  // the block size, big-endian
+    }
+    ASSERT_EQ(truncate(memo.c_str(), 8 + held), 0);
+    std::fstream out(memo, std::ios::in | std::ios::out | std::ios::binary);
+    for (const auto& [at, c] : bytes) {
+        out.seekp(8 + at);
+        out.put(c);
+    }
+    // The short memo at block 2 lies inside the long one's bytes: "short" over its zeros.
+    out.seekp(16);
+    out.write("short", 5);
+}
+
+char ByteAt(const std::string& path, int64_t at) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(at);
+    return static_cast<char>(in.get());
+}
+
+}  // namespace longmemo
+
+TEST_F(Reliability, LongMemoIsWrittenInBoundedPieces) {
+    using namespace longmemo;
+    // Qualifiers at the start, on both sides of a piece boundary and at the end: each doubled.
+    Write(dir_, kLength, {{0, '"'}, {kPiece - 1, '"'}, {kPiece, '"'}, {kLength - 1, '"'}});
+    const RunResult r = RunQuillex({"t.adt", "out.txt", "/qualifier=\\34"}, dir_, kHangSeconds);
+    ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    // A held value would take the memo's size two or three times over.
+    EXPECT_LT(r.maxRssKiB, 256 * 1024) << "peak resident size in KiB";
+
+    const std::string target = Path("out.txt");
+    const std::string first = "\"1\"\t\"short\"\r\n";
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(target));
+    // The first line, "2" qualified, TAB, the opening quote, the memo with four quotes doubled,
+    // the closing quote and the line's end.
+    EXPECT_EQ(size, static_cast<int64_t>(first.size()) + 5 + kLength + 4 + 1 + 2);
+    std::string head(first.size() + 7, '\0');
+    std::ifstream(target, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, first + "\"2\"\t\"\"\"");
+    const int64_t memoStart = static_cast<int64_t>(first.size()) + 5;
+    // The quotes of the piece boundary: at kPiece - 1 (+1 for the first doubled quote).
+    EXPECT_EQ(ByteAt(target, memoStart + kPiece - 1 + 1), '"');
+    EXPECT_EQ(ByteAt(target, memoStart + kPiece - 1 + 2), '"');
+    EXPECT_EQ(ByteAt(target, memoStart + kPiece + 2), '"');
+    EXPECT_EQ(ByteAt(target, memoStart + kPiece + 3), '"');
+    EXPECT_EQ(ByteAt(target, memoStart + kPiece + 4), '\0');
+    EXPECT_EQ(ByteAt(target, size - 6), '\0');
+    EXPECT_EQ(ByteAt(target, size - 5), '"');
+    EXPECT_EQ(ByteAt(target, size - 4), '"');
+    EXPECT_EQ(ByteAt(target, size - 3), '"');
+    EXPECT_EQ(ByteAt(target, size - 2), '\r');
+    std::filesystem::remove(target);
+}
+
+TEST_F(Reliability, LongMemoCutUnderStrictLeavesNoPartOfItsLine) {
+    using namespace longmemo;
+    // The memo file holds 300 MiB of the 400: without /strict the line has them and a warning.
+    Write(dir_, int64_t{300} << 20, {{0, 'A'}});
+    RunResult r = RunQuillex({"t.adt", "out.txt", "/strict"}, dir_, kHangSeconds);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "1 memo value reaches past the end of memo file \"t.adm\" and was cut.\n");
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(Path("out.txt"), bytes));
+    EXPECT_EQ(bytes, "1\tshort\r\n");  // the long line, written in pieces, was taken back
+
+    r = RunQuillex({"t.adt", "out.txt"}, dir_, kHangSeconds);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "Warning: 1 memo value reaches past the end of memo file \"t.adm\" and was cut.\n");
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(Path("out.txt"))),
+              9 + 2 + (int64_t{300} << 20) + 2);
+    std::filesystem::remove(Path("out.txt"));
+}
+
 }  // namespace
 }  // namespace qz::test
