@@ -33,7 +33,7 @@ struct TExpToken {
 
 // The operator table. The 1-based row is the operator's precedence rank: the lower the rank,
 // the more loosely the operator binds, so "+" splits an expression before "*", and "AND"
-// binds more tightly than "OR" (users' filters rely on these rows as they are).
+// binds more loosely than "OR" (users' filters rely on these rows as they are).
 // OperatorArity gives the operand count of the operator in the same row.
 inline constexpr std::array<std::string_view, 16> Operators = {
     "+", "-", "*", "/", "^", "!", "=", "<", ">", "<=", ">=", "<>", "!=", "AND", "OR", "NOT",
