@@ -23,10 +23,15 @@ struct EndOfRunReport {
     const bool& summary;
     double start;
     ~EndOfRunReport() {
-        glue.Warnings.Report();
-        if (summary) {
-            const TRunCounts& c = glue.Counts;
-            WriteStandardError(TProgress::FinalText(c.Written, c.Filtered, c.Deleted, SteadySeconds() - start) + "\n");
+        // Also on the way out of an error, memory exhaustion included: nothing may escape here.
+        try {
+            glue.Warnings.Report();
+            if (summary) {
+                const TRunCounts& c = glue.Counts;
+                WriteStandardError(TProgress::FinalText(c.Written, c.Filtered, c.Deleted, SteadySeconds() - start) +
+                                   "\n");
+            }
+        } catch (...) {
         }
     }
 };
