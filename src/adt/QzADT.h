@@ -103,6 +103,9 @@ public:
     ~TADT() override;
 
     std::string Password;
+    // Read the table as if its password area were zero: no password is asked for or checked.
+    // Nothing is decrypted: records are decoded as in any table.
+    bool IgnorePassword = false;
     // The memo file chosen by the caller before loading (empty: the table has none); when unset,
     // the memo file is looked for beside FileName at the first memo read.
     std::optional<std::string> MemoFileName;
@@ -195,6 +198,9 @@ public:
     TAdtRecordState LoadRecord(int64_t n);
     // Status of the current record.
     TQziRowStatus CurrentStatus() const { return currentStatus_; }
+    // Byte 0 of the current record (0 without one). In tables of a data dictionary, a record
+    // stored encrypted has the bit of value 2 set there; records in clear begin with 04.
+    uint8_t RecordFlags() const { return haveRecord_ ? recordFlags_ : 0; }
     // Decodes field `column` of the current record into value (whose text buffer is reused).
     // False when there is no cell: no current record, a column outside the fields, or a memo
     // field of length 0.
@@ -253,6 +259,7 @@ private:
     // The current record.
     ByteReader record_;  // the record's data: record bytes 1 .. RecordLength - 1
     bool haveRecord_ = false;
+    uint8_t recordFlags_ = 0;
     TQziRowStatus currentStatus_ = rsNormal;
     DecodeScratch scratch_;
     bool blobs_ = true;  // ParseItems holds ipiBLOB, as of the current record

@@ -122,6 +122,8 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         reader->LoadOnDemand = true;
         reader->FileName = source;
         reader->MemoFileName = memo;
+        reader->Password = settings.Password;
+        reader->IgnorePassword = settings.IgnorePassword;
         reader->LoadRowStatutes = TQziRowStatuses{rsNormal};
         reader->OnHeaderFault = [&warnings](const std::string& fault) {
             warnings.Note(TWarningKind::DamagedHeader, msg::DamagedHeader(fault));
@@ -174,6 +176,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         TProgress progress(settings.Output.Progress, records);
         // With /strict a memo value read empty or cut ends the run at its record, before its line.
         const bool strict = warnings.Strict();
+        const bool ignorePassword = settings.IgnorePassword;
         const AdtMemoFile& memoFile = reader->MemoFile();
         auto checkMemos = [&] {
             if (memoFile.MissingCount() != 0 || memoFile.CutCount() != 0) NoteMemoWarnings(*reader, source, warnings);
@@ -190,6 +193,8 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             ++read;
             if (state != TAdtRecordState::Delivered) continue;
             ++delivered;
+            // Read as if without a password, a record stored encrypted is not decoded.
+            if (ignorePassword && (reader->RecordFlags() & 2) != 0) throw Exception(msg::RecordStoredEncrypted(r + 1));
             // Without a filter nothing reads the row but the line below, which decodes each
             // written field: the cells need no pending marks then.
             if (filtered) MarkRowPending(*rowBuffer, fields);

@@ -3,6 +3,7 @@
 // binding to the record in app/FilterBinding.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/FilterBinding.h"
@@ -13,6 +14,10 @@ namespace qz {
 
 namespace msg {
 inline constexpr const char* kSourceNotFound = "Advantage file not found.";
+// Record N is stored encrypted. (N counted from 1)
+inline std::string RecordStoredEncrypted(int64_t number) {
+    return "Record " + std::to_string(number) + " is stored encrypted.";
+}
 }  // namespace msg
 
 // Converts the table Source into the text file Target with the settings. A missing source

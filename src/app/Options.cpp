@@ -76,6 +76,8 @@ constexpr TOptionRule kRules[] = {
      [](TConversionSettings& s, const std::string& v) { s.Output.Binary = ParseBinaryFormat(v); }},
     // Only the path: the file is read once every option is read (CompleteSettings).
     {"/FILTERFILE=", true, true, [](TConversionSettings& s, const std::string& v) { s.Output.FilterFile = v; }},
+    {"/PASSWORD=", true, false, [](TConversionSettings& s, const std::string& v) { s.Password = v; }},
+    {"/IGNOREPASSWORD", false, false, [](TConversionSettings& s, const std::string&) { s.IgnorePassword = true; }},
 };
 
 // Applies the first rule (of the output options only, when outputOnly) that matches.

@@ -23,6 +23,8 @@ struct TConversionSettings {
     bool Summary = false;  // /summary: the final counts on standard error, terminal or not
     TOutputOptions Output;  // the output options (app/OutputOptions.h)
     bool Info = false;      // /info: describe the table instead of converting it (app/TableInfo.h)
+    std::string Password;         // /password=TEXT: the password offered to the reader
+    bool IgnorePassword = false;  // /ignorepassword: the table read as if it had none
 };
 
 // Applies the first option rule that matches the argument and returns true; an argument that

@@ -61,6 +61,44 @@ TEST_F(ConvertRecords, EncryptedTableLeavesAnEmptyTarget) {
     EXPECT_EQ(console, "This file is encrypted but valid password is not specified.\n");
 }
 
+TEST_F(ConvertRecords, PasswordOptions) {
+    TableOptions options;
+    options.password = "Secret";
+    // The second record is stored encrypted: byte 0 has the bit of value 2 (07, where records in
+    // clear have 04).
+    std::vector<tablebuilder::RecordSpec> records = {{{Cell::Int(1), Cell::Memo("a")}},
+                                                     {{Cell::Int(2), Cell::Memo("b")}, false, {{0, "\x07"}}},
+                                                     {{Cell::Int(3), Cell::Memo("c")}}};
+    const std::string t = Numbers(records, options);
+    const std::string refused = "This file is encrypted but valid password is not specified.\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int exitStatus;
+        std::string console;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"no option", {}, 1, refused, ""},
+        {"wrong letter case", {"/password=secret"}, 1, refused, ""},
+        {"longer text", {"/password=Secret!"}, 1, refused, ""},
+        {"the password", {"/PASSWORD=Secret"}, 0, "", "1\ta\r\n2\tb\r\n3\tc\r\n"},
+        // Read as if without a password: the record stored encrypted ends the run, lines kept.
+        {"ignored", {"/ignorepassword"}, 1, "Record 2 is stored encrypted.\n", "1\ta\r\n"},
+        {"ignored, record filtered out first", {"/ignorepassword", "/filter=N<>2"}, 1,
+         "Record 2 is stored encrypted.\n", "1\ta\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string console;
+        EXPECT_EQ(Convert(t, c.options, c.exitStatus, &console), c.target);
+        EXPECT_EQ(console, c.console);
+    }
+    // Without a password the flag byte is not looked at.
+    const std::string clear = Table({{"N", aftInteger}, {"M", aftMemo}}, records, {}, "clear");
+    EXPECT_EQ(Convert(clear), "1\ta\r\n2\tb\r\n3\tc\r\n");
+}
+
 TEST_F(ConvertRecords, FullDiskEndsWithTheWriteError) {
     const std::string t = Numbers({{{Cell::Int(1), Cell::Null()}}});
     const RunResult r = RunQuillex({t, "/dev/full", "/h"}, dir_);
