@@ -134,6 +134,15 @@ void ReadBothWays(const qz::fuzz::TableInput& in) {
         if (delivered) {
             line.clear();
             for (int32_t i = 0; i < fields; ++i, --budget) {
+                // The field's bytes and its memo reference, as the line writer reads them: a
+                // reference that reads the memo file is one the decoder reads too.
+                const qz::ByteReader bytes = direct.FieldBytes(i);
+                uint32_t block = 0;
+                int64_t length = 0;
+                const bool reference = direct.MemoReference(i, block, length);
+                if (reference && (!direct.ReadsMemo(i) || length < 1 || bytes.size() < 1)) {
+                    Finding("memo reference without a memo read", std::to_string(i));
+                }
                 if (seen.size() <= count) seen.resize(count + 1);
                 Seen& cell = seen[count];
                 if (!direct.DecodeField(i, cell.value, cell.alignment, cell.cellType)) continue;
