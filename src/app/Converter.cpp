@@ -149,7 +149,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         for (int32_t i = 0; i < reader->FieldCount(); ++i) {
             std::string name = reader->FieldName(i);
             if (FieldSelected(settings.FieldList, name)) {
-                writer.AddColumn(i, reader->FieldType(i));
+                writer.AddColumn(i, reader->FieldType(i), name);
                 names.push_back(writer.HeaderName(name));
             }
         }
@@ -177,6 +177,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         // With /strict a memo value read empty or cut ends the run at its record, before its line.
         const bool strict = warnings.Strict();
         const bool ignorePassword = settings.IgnorePassword;
+        int64_t unfitSeen = 0, firstUnfitRecord = 0;
         const AdtMemoFile& memoFile = reader->MemoFile();
         auto checkMemos = [&] {
             if (memoFile.MissingCount() != 0 || memoFile.CutCount() != 0) NoteMemoWarnings(*reader, source, warnings);
@@ -214,6 +215,13 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 }
                 return &cell.Value;
             });
+            if (writer.UnfitValues() != unfitSeen) {
+                // Said once, with the first record and field; under /strict the end, here.
+                if (unfitSeen == 0) firstUnfitRecord = r + 1;
+                unfitSeen = writer.UnfitValues();
+                warnings.Note(TWarningKind::UnfitValues, msg::UnfitValues(unfitSeen, firstUnfitRecord,
+                                                                          reader->FieldName(writer.FirstUnfitField())));
+            }
             if (strict) checkMemos();
             output.LineDone();
             ++written;

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include "adt/QzADT.h"
 #include "app/OutputBuffer.h"
+#include "app/OutputFormats.h"
 #include "app/TextLine.h"
+#include "platform/Convert.h"
+#include "platform/ValueText.h"
 
 namespace qz {
 
@@ -12,16 +17,35 @@ TLineWriter::TLineWriter(const TConversionSettings& settings)
     : delimiter_(settings.Delimiter == kNulMarker ? std::string() : settings.Delimiter),
       qualifier_(settings.Qualifier),
       quoted_(settings.Qualifier != kNulMarker),
-      separator_(settings.RecordSeparator) {
+      separator_(settings.RecordSeparator),
+      page_(FindCodePage(settings.Output.CodePage)) {
+    if (settings.Format == TOutputFormat::JsonLines) {
+        // One object per line: {"key":value,...} and LF. (assign, not "=": GCC 12 warns falsely
+        // about the assignment of a literal in optimised builds.)
+        delimiter_.assign(1, ',');
+        quoted_ = false;
+        separator_.assign("}\n", 2);
+        linePrefix_.assign(1, '{');
+        allPlain_ = false;
+        return;
+    }
     if (settings.Output.ChangesValues()) options_ = std::make_unique<TFieldWriter>(settings.Output, delimiter_);
 }
 
 TLineWriter::~TLineWriter() = default;
 
-void TLineWriter::AddColumn(int32_t fieldIndex, int typeCode) {
+void TLineWriter::AddColumn(int32_t fieldIndex, int typeCode, std::string_view name) {
     const FieldTypeRow& type = FieldTypeOf(typeCode);
-    TColumnPlan c{fieldIndex, &type, &PlainText, 0, type.memo && !type.wide && (!quoted_ || qualifier_.size() == 1)};
-    if (options_) {
+    TColumnPlan c{fieldIndex, &type, &PlainText, 0, type.memo && !type.wide && (!quoted_ || qualifier_.size() == 1), {}};
+    if (!linePrefix_.empty()) {
+        // JSON lines: the key is the field's name in UTF-8; a value is held whole.
+        c.text = &JsonText;
+        c.inPieces = false;
+        std::string utf8;
+        if (page_ != nullptr) AppendCodePageAsUtf8(utf8, name, *page_);
+        AppendJsonString(c.key, utf8);
+        c.key.push_back(':');
+    } else if (options_) {
         c.text = &OptionText;
         c.optionColumn = columns_.size();
         allPlain_ = false;
@@ -32,6 +56,132 @@ void TLineWriter::AddColumn(int32_t fieldIndex, int typeCode) {
 
 TWritten TLineWriter::OptionText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
     return w.options_->Append(w.out_.Line(), c.optionColumn, value, w.reader_);
+}
+
+namespace {
+
+// Whether text is a number as JSON writes one: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(std::string_view t) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i - from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    const size_t intStart = i;
+    const size_t intDigits = digits();
+    if (intDigits == 0 || (intDigits > 1 && t[intStart] == '0')) return false;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == t.size();
+}
+
+// The UTF-16 text of an NChar or NVarChar field without the characters of codes 0 to 32 at its
+// ends, as the reader trims the field's 8-bit text.
+std::u16string_view TrimmedWide(std::u16string_view s) {
+    size_t from = 0, to = s.size();
+    while (from < to && s[from] <= 32) ++from;
+    while (to > from && s[to - 1] <= 32) --to;
+    return s.substr(from, to - from);
+}
+
+}  // namespace
+
+TWritten TLineWriter::JsonText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+    std::string& out = w.out_.Line();
+    const FieldTypeRow& type = *c.type;
+    std::string& text = w.scratch_;
+    text.clear();
+    auto unfit = [&] {
+        ++w.unfit_;
+        if (w.firstUnfitField_ < 0) w.firstUnfitField_ = c.field;
+        out.append("null");
+        return TWritten::Text;
+    };
+    // Fields whose decoded value loses bytes the file holds: RAW (untrimmed, base64) and NChar
+    // and NVarChar (their UTF-16 straight to UTF-8).
+    if (!type.memo && (type.binary || type.wide) && w.reader_ != nullptr) {
+        const ByteReader bytes = w.reader_->FieldBytes(c.field);
+        if (type.binary) {
+            AppendBase64(text, bytes.Text(w.bytes_));
+        } else {
+            w.wide_.resize(bytes.size() / 2);
+            for (size_t k = 0; k < w.wide_.size(); ++k) w.wide_[k] = static_cast<char16_t>(bytes.u16le(2 * k));
+            AppendWideAsUtf8(text, TrimmedWide(w.wide_));
+        }
+        AppendJsonString(out, text);
+        return TWritten::Text;
+    }
+    switch (value.Type()) {
+        case varEmpty:
+        case varNull:
+            out.append("null");
+            return TWritten::Text;
+        case varBoolean:
+            out.append(value.BooleanValue() ? "true" : "false");
+            return TWritten::Text;
+        case varSmallint:
+        case varInteger:
+        case varByte:
+        case varInt64: {
+            char buf[kValueTextRoom];
+            out.append(buf, WriteIntegerText(buf, value.Int64Value()));
+            return TWritten::Text;
+        }
+        case varSingle:
+        case varDouble:
+            // The shortest text that reads back exactly; NaN and the infinities, which JSON
+            // cannot hold as numbers, as the strings "NaN", "Infinity" and "-Infinity".
+            if (std::isfinite(value.DoubleValue())) {
+                AppendExactDouble(out, value.DoubleValue());
+            } else {
+                AppendExactDouble(text, value.DoubleValue());
+                AppendJsonString(out, text);
+            }
+            return TWritten::Text;
+        case varCurrency: {
+            char buf[kValueTextRoom];
+            out.append(buf, WriteCurrencyText(buf, value.CurrencyUnits()));
+            return TWritten::Text;
+        }
+        case varDate:
+            if (!AppendIsoDateTime(text, value.DoubleValue(), type)) return unfit();
+            if (type.dateTime == TDateTimeKind::TimeStamp) {
+                const size_t blank = text.find(' ');
+                if (blank != std::string::npos) text[blank] = 'T';
+            }
+            AppendJsonString(out, text);
+            return TWritten::Text;
+        case varString:
+            if (type.binary) {
+                AppendBase64(text, value.StringValue());  // Binary, Image
+            } else if (type.number == TNumberKind::Numeric) {
+                // Digits beyond a double's are kept as they are; other text is no number.
+                if (!IsJsonNumber(value.StringValue())) return unfit();
+                out.append(value.StringValue());
+                return TWritten::Text;
+            } else {
+                if (w.page_ != nullptr) AppendCodePageAsUtf8(text, value.StringValue(), *w.page_);
+            }
+            AppendJsonString(out, text);
+            return TWritten::Text;
+        case varOleStr:
+            AppendWideAsUtf8(text, value.WideValue());
+            AppendJsonString(out, text);
+            return TWritten::Text;
+        default:
+            if (!AppendVarText(text, value)) return unfit();
+            AppendJsonString(out, text);
+            return TWritten::Text;
+    }
 }
 
 std::string TLineWriter::HeaderName(std::string_view name) const {

@@ -22,6 +22,7 @@
 #include "app/BoundedText.h"
 #include "app/FieldWriter.h"
 #include "app/Options.h"
+#include "platform/CodePages.h"
 #include "platform/Variant.h"
 
 namespace qz {
@@ -89,6 +90,7 @@ struct TColumnPlan {
     TextFn text;
     size_t optionColumn;         // the column's number in the output options' writer
     bool inPieces;               // a long memo of 8-bit contents is written in pieces
+    std::string key;             // written before the value: the JSON key with its colon
 };
 
 class TLineWriter {
@@ -98,8 +100,12 @@ public:
     TLineWriter(const TLineWriter&) = delete;
     TLineWriter& operator=(const TLineWriter&) = delete;
 
-    // Adds the next exported column: the field's index and its type code.
-    void AddColumn(int32_t fieldIndex, int typeCode);
+    // Adds the next exported column: the field's index, its type code and its name.
+    void AddColumn(int32_t fieldIndex, int typeCode, std::string_view name = {});
+    // Values that their column cannot hold in the format (JSON lines: a Numeric text that is no
+    // number, a date without a text), written as null: how many, and the first one's field.
+    int64_t UnfitValues() const { return unfit_; }
+    int32_t FirstUnfitField() const { return firstUnfitField_; }
     const std::vector<TColumnPlan>& Columns() const { return columns_; }
 
     // The reader whose current record the columns read their bytes from, where a column's text
@@ -128,9 +134,12 @@ public:
     template <class ValueOf>
     void WriteRecord(std::string& line, ValueOf&& valueOf) {
         out_.Begin(line);
-        // The same loop, made for the two settings that hold for the whole conversion, so that
-        // the plainest lines test neither.
-        if (quoted_) {
+        // The same loop, made for the settings that hold for the whole conversion, so that the
+        // plainest lines test none of them.
+        if (!linePrefix_.empty()) {
+            out_.Put(linePrefix_);
+            WriteColumns<false, false, true>(valueOf);
+        } else if (quoted_) {
             WriteColumns<true>(valueOf);
         } else if (allPlain_) {
             WriteColumns<false, true>(valueOf);
@@ -160,9 +169,11 @@ public:
     }
     // The text under the output options (app/FieldWriter.h).
     static TWritten OptionText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
+    // The JSON value (JSON lines).
+    static TWritten JsonText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
 
 private:
-    template <bool kQuoted, bool kAllPlain = false, class ValueOf>
+    template <bool kQuoted, bool kAllPlain = false, bool kKeyed = false, class ValueOf>
     [[gnu::always_inline]] void WriteColumns(ValueOf& valueOf) {
         bool first = true;
         for (const TColumnPlan& c : columns_) {
@@ -170,6 +181,7 @@ private:
             out_.Room(kShortDelimiter + kValueTextRoom);
             if (!first) PutDelimiter();
             first = false;
+            if (kKeyed) out_.Put(c.key);
             const size_t start = kQuoted ? out_.Offset() : 0;
             const Variant* value = valueOf(c);
             // The plain text is called directly, so that it is inlined in the loop.
@@ -211,6 +223,10 @@ private:
     std::string qualifier_;
     bool quoted_;
     std::string separator_;
+    std::string linePrefix_;  // "{" for JSON lines, before the columns
+    const CodePage* page_;    // of the table's 8-bit text, for the texts made in UTF-8
+    int64_t unfit_ = 0;
+    int32_t firstUnfitField_ = -1;
     std::vector<TColumnPlan> columns_;
     bool allPlain_ = true;  // every column's text is PlainText
     // The output options' texts, when some option changes values.
@@ -220,6 +236,8 @@ private:
     TLineOut out_;
     std::string scratch_;
     std::string piece_;  // a piece of a long memo
+    std::string bytes_;  // a field's bytes where they do not lie in the record whole
+    std::u16string wide_;
 };
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 
 #include "platform/Console.h"
 #include "platform/Convert.h"
+#include "platform/Errors.h"
 #include "platform/Text.h"
 
 namespace qz {
@@ -26,17 +27,25 @@ struct TOptionRule {
     bool prefix;
     bool output;
     void (*apply)(TConversionSettings& s, const std::string& value);
+    bool shapesText = false;  // it shapes the delimited text only: refused with another format
 };
+
+TOutputFormat ParseFormat(const std::string& value) {
+    const std::string upper = AsciiUpperCase(value);
+    if (upper == "TEXT") return TOutputFormat::Text;
+    if (upper == "JSONL") return TOutputFormat::JsonLines;
+    throw Exception(msg::UnknownFormat(value));
+}
 
 // The rules in the order they are tried; the first that matches applies.
 constexpr TOptionRule kRules[] = {
-    {"/H", false, false, [](TConversionSettings& s, const std::string&) { s.HeaderLine = true; }},
-    {"/F", false, false, [](TConversionSettings& s, const std::string&) { s.TypeLine = true; }},
+    {"/H", false, false, [](TConversionSettings& s, const std::string&) { s.HeaderLine = true; }, true},
+    {"/F", false, false, [](TConversionSettings& s, const std::string&) { s.TypeLine = true; }, true},
     {"/INFO", false, false, [](TConversionSettings& s, const std::string&) { s.Info = true; }},
     {"/DELIMITER=", true, false,
-     [](TConversionSettings& s, const std::string& v) { s.Delimiter = ApplyCharacterCode(v); }},
+     [](TConversionSettings& s, const std::string& v) { s.Delimiter = ApplyCharacterCode(v); }, true},
     {"/QUALIFIER=", true, false,
-     [](TConversionSettings& s, const std::string& v) { s.Qualifier = ApplyCharacterCode(v); }},
+     [](TConversionSettings& s, const std::string& v) { s.Qualifier = ApplyCharacterCode(v); }, true},
     {"/RECORDSEPARATOR=", true, false,
      [](TConversionSettings& s, const std::string& v) {
          // Another value leaves the separator as it is. (assign, not "=": GCC 12 warns falsely
@@ -44,7 +53,7 @@ constexpr TOptionRule kRules[] = {
          const std::string value = AsciiUpperCase(v);
          if (value == "CR") s.RecordSeparator.assign(1, '\r');
          else if (value == "LF") s.RecordSeparator.assign(1, '\n');
-     }},
+     }, true},
     {"/FIELDS=", true, false,
      [](TConversionSettings& s, const std::string& v) {
          s.FieldList = v.empty() ? std::string() : AsciiLowerCase(v) + ";";
@@ -63,21 +72,26 @@ constexpr TOptionRule kRules[] = {
      }},
     {"/STRICT", false, false, [](TConversionSettings& s, const std::string&) { s.Strict = true; }},
     {"/SUMMARY", false, false, [](TConversionSettings& s, const std::string&) { s.Summary = true; }},
-    {"/UTF8", false, true, [](TConversionSettings& s, const std::string&) { s.Output.Utf8 = true; }},
-    {"/EXACTNUMBERS", false, true, [](TConversionSettings& s, const std::string&) { s.Output.ExactNumbers = true; }},
-    {"/ESCAPE", false, true, [](TConversionSettings& s, const std::string&) { s.Output.Escape = true; }},
+    {"/UTF8", false, true, [](TConversionSettings& s, const std::string&) { s.Output.Utf8 = true; }, true},
+    {"/EXACTNUMBERS", false, true, [](TConversionSettings& s, const std::string&) { s.Output.ExactNumbers = true; }, true},
+    {"/ESCAPE", false, true, [](TConversionSettings& s, const std::string&) { s.Output.Escape = true; }, true},
     {"/PROGRESS", false, true, [](TConversionSettings& s, const std::string&) { s.Output.Progress = true; }},
     {"/CODEPAGE=", true, true,
      [](TConversionSettings& s, const std::string& v) { s.Output.CodePage = ParseCodePage(v); }},
     {"/DATEFORMAT=", true, true,
-     [](TConversionSettings& s, const std::string& v) { s.Output.DateFormat = ParseDateFormat(v); }},
-    {"/NULL=", true, true, [](TConversionSettings& s, const std::string& v) { s.Output.NullText = v; }},
+     [](TConversionSettings& s, const std::string& v) { s.Output.DateFormat = ParseDateFormat(v); }, true},
+    {"/NULL=", true, true, [](TConversionSettings& s, const std::string& v) { s.Output.NullText = v; }, true},
     {"/BINARY=", true, true,
-     [](TConversionSettings& s, const std::string& v) { s.Output.Binary = ParseBinaryFormat(v); }},
+     [](TConversionSettings& s, const std::string& v) { s.Output.Binary = ParseBinaryFormat(v); }, true},
     // Only the path: the file is read once every option is read (CompleteSettings).
     {"/FILTERFILE=", true, true, [](TConversionSettings& s, const std::string& v) { s.Output.FilterFile = v; }},
     {"/PASSWORD=", true, false, [](TConversionSettings& s, const std::string& v) { s.Password = v; }},
     {"/IGNOREPASSWORD", false, false, [](TConversionSettings& s, const std::string&) { s.IgnorePassword = true; }},
+    {"/FORMAT=", true, false,
+     [](TConversionSettings& s, const std::string& v) {
+         s.Format = ParseFormat(v);
+         s.FormatName = AsciiLowerCase(v);
+     }},
 };
 
 // Applies the first rule (of the output options only, when outputOnly) that matches.
@@ -88,6 +102,7 @@ bool ApplyRule(const std::string& argument, const std::string& upper, TConversio
         const bool matches = rule.prefix ? upper.compare(0, rule.name.size(), rule.name) == 0 : upper == rule.name;
         if (!matches) continue;
         rule.apply(settings, rule.prefix ? argument.substr(rule.name.size()) : std::string());
+        if (rule.shapesText && settings.TextShapingOption.empty()) settings.TextShapingOption = argument;
         return true;
     }
     return false;
@@ -107,7 +122,20 @@ bool ApplyOutputOption(const std::string& argument, const std::string& upper, TO
     return applied;
 }
 
+namespace msg {
+
+std::string UnknownFormat(std::string_view value) { return "Unknown format \"" + std::string(value) + "\"."; }
+
+std::string OptionNotForFormat(std::string_view option, std::string_view format) {
+    return "The option \"" + std::string(option) + "\" does not apply to /format=" + std::string(format) + ".";
+}
+
+}  // namespace msg
+
 void CompleteSettings(TConversionSettings& settings) {
+    if (settings.Format != TOutputFormat::Text && !settings.TextShapingOption.empty()) {
+        throw Exception(msg::OptionNotForFormat(settings.TextShapingOption, settings.FormatName));
+    }
     TOutputOptions& output = settings.Output;
     if (output.FilterFile) settings.FilterText = ReadFilterFile(*output.FilterFile);
     if (output.Utf8) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/OutputOptions.h"
 
@@ -9,6 +10,16 @@ namespace qz {
 
 // The one-character text of code 0: as delimiter or qualifier it means "none".
 inline const std::string kNulMarker(1, '\0');
+
+// The output format: today's delimited text, or one JSON object per record and line.
+enum class TOutputFormat { Text, JsonLines };
+
+namespace msg {
+// Unknown format "V".
+std::string UnknownFormat(std::string_view value);
+// The option "/h" does not apply to /format=jsonl.
+std::string OptionNotForFormat(std::string_view option, std::string_view format);
+}  // namespace msg
 
 struct TConversionSettings {
     bool HeaderLine = false;
@@ -23,6 +34,9 @@ struct TConversionSettings {
     bool Summary = false;  // /summary: the final counts on standard error, terminal or not
     TOutputOptions Output;  // the output options (app/OutputOptions.h)
     bool Info = false;      // /info: describe the table instead of converting it (app/TableInfo.h)
+    TOutputFormat Format = TOutputFormat::Text;  // /format=NAME
+    std::string FormatName;                      // its value as given
+    std::string TextShapingOption;  // the first option given that shapes text output (/h, /delimiter=, ...)
     std::string Password;         // /password=TEXT: the password offered to the reader
     bool IgnorePassword = false;  // /ignorepassword: the table read as if it had none
 };
@@ -36,8 +50,10 @@ bool ApplyOption(const std::string& argument, TConversionSettings& settings);
 // path only. Throws the errors of the Parse functions.
 bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
 
-// Completes the settings once every option is read: the filter of a /filterfile= that is the
-// latest filter option is read from its file (the platform's open error when it cannot be);
+// Completes the settings once every option is read: an option that shapes text output given
+// with another format ends the run ("The option "/h" does not apply to /format=jsonl."); the
+// filter of a /filterfile= that is the latest filter option is read from its file (the
+// platform's open error when it cannot be);
 // with /utf8 the filter and the field list, typed as UTF-8, are converted to the table's code
 // page.
 void CompleteSettings(TConversionSettings& settings);

@@ -90,6 +90,34 @@ bool AppendIsoDateTime(std::string& out, double x, const FieldTypeRow& type) {
     return true;
 }
 
+void AppendJsonString(std::string& out, std::string_view utf8) {
+    out.push_back('"');
+    size_t from = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(utf8.substr(from, i - from));
+        from = i + 1;
+        out.push_back('\\');
+        switch (c) {
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '\b': out.push_back('b'); break;
+            case '\f': out.push_back('f'); break;
+            case '\n': out.push_back('n'); break;
+            case '\r': out.push_back('r'); break;
+            case '\t': out.push_back('t'); break;
+            default:
+                out.append("u00");
+                out.push_back(kHexDigits[c >> 4]);
+                out.push_back(kHexDigits[c & 15]);
+                break;
+        }
+    }
+    out.append(utf8.substr(from));
+    out.push_back('"');
+}
+
 void AppendExactDouble(std::string& out, double x) {
     if (std::isnan(x)) {
         out.append("NaN");

@@ -54,6 +54,10 @@ private:
 // there is none): its only character when it has exactly one, otherwise kNoEscapedDelimiter.
 int EscapedDelimiterOf(std::string_view delimiter);
 
+// A JSON string (RFC 8259) of UTF-8 text: in double quotes, with '"' and '\\' escaped, the
+// control characters below 0x20 as \b \f \n \r \t or \u00XX; every other byte as it is.
+void AppendJsonString(std::string& out, std::string_view utf8);
+
 // Lower-case hexadecimal, two digits per byte.
 void AppendHex(std::string& out, std::string_view bytes);
 // Standard base64 (A-Z a-z 0-9 + /) with '=' padding to a multiple of four characters.

@@ -51,6 +51,11 @@ std::string CutTable(int64_t inFile, int64_t announced) {
            " records its header announces.";
 }
 
+std::string UnfitValues(int64_t values, int64_t record, const std::string& field) {
+    return Count(values, "value its column cannot hold was", "values their column cannot hold were") +
+           " written as null; the first in record " + std::to_string(record) + ", field " + field + ".";
+}
+
 }  // namespace msg
 
 void TWarnings::Note(TWarningKind kind, std::string text) {

@@ -18,6 +18,7 @@ enum class TWarningKind {
     MissingMemo,       // memo values read empty: no memo file, or one of block size 0
     CutMemos,          // memo values that reach past the end of the memo file
     CutTable,          // the table ends before the records its header announces
+    UnfitValues,       // values their column cannot hold in the format, written as null
 };
 
 namespace msg {
@@ -28,6 +29,7 @@ std::string DamagedHeader(const std::string& fault);
 std::string MissingMemo(const std::string& memoName, bool blockSizeZero, int64_t values);
 std::string CutMemos(const std::string& memoName, int64_t values);
 std::string CutTable(int64_t inFile, int64_t announced);
+std::string UnfitValues(int64_t values, int64_t record, const std::string& field);
 }  // namespace msg
 
 class TWarnings {
@@ -44,7 +46,7 @@ public:
 
 private:
     bool strict_;
-    std::array<std::string, 6> texts_{};
+    std::array<std::string, 7> texts_{};
 };
 
 }  // namespace qz

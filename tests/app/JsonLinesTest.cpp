@@ -1,0 +1,147 @@
+// /format=jsonl end to end: one JSON object per delivered record and line, keys the field names in
+// table order, values by field type; the options that shape delimited text refused with it; values
+// a JSON value cannot hold written as null with one warning, an error under /strict; and every
+// line read back by a strict JSON parser (Python's, which refuses NaN and the infinities as
+// numbers).
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "ConvertFixture.h"
+#include "NeedProgram.h"
+#include "RoundTripTable.h"
+
+namespace qz::test {
+namespace {
+
+using tablebuilder::Cell;
+using tablebuilder::TableOptions;
+
+constexpr int32_t Ms(int h, int m, int s, int ms) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
+
+class JsonLines : public ConvertFixture {};
+
+TEST_F(JsonLines, EveryFieldTypeAsItsJsonValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Table({{"LOG", aftLogical},
+           {"SHO", aftShortInt},
+           {"INT", aftInteger},
+           {"LLG", aftLongLong},
+           {"DBL", aftDouble},
+           {"CUR", aftCurrency},
+           {"MON", aftMoney},
+           {"NUM", aftNumeric, 24, 2},
+           {"DAT", aftDate},
+           {"CDT", aftCompactDate},
+           {"TIM", aftTime},
+           {"TST", aftTimeStamp},
+           {"MOD", aftModTime},
+           {"STR", aftString, 12},
+           {"NCH", aftNChar, 8},
+           {"MEM", aftMemo},
+           {"BIN", aftBinary},
+           {"RAW", aftRaw, 4}},
+          {{{Cell::Logical(true), Cell::Int(-1), Cell::Int(2147483647), Cell::Int(-9007199254740993LL),
+             Cell::Double(0.1 + 0.2), Cell::Double(-0.0), Cell::Money(-5), Cell::Text("12.50"),
+             Cell::Date(1899, 12, 30), Cell::Date(2024, 2, 29), Cell::Time(Ms(13, 5, 9, 7)),
+             Cell::TimeStamp(1850, 6, 15, Ms(14, 30, 0, 250)), Cell::TimeStamp(2023, 12, 31, 0),
+             Cell::Text("a\"b\\c\td\x01\xE9\x80"), Cell::Wide(u"\u03A9x"), Cell::Memo("line\r\nnext"),
+             Cell::Memo(std::string("\0\xFF\x10", 3)), Cell::Raw(std::string(" \0z ", 4))}},
+           // A RAW field the table leaves blank holds blanks, and keeps them.
+           {{Cell::Logical(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Double(nan), Cell::Double(-inf),
+             Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(),
+             Cell::Text(""), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()}}});
+    std::string console;
+    const std::string out = Convert(Path("t.adt"), {"/format=jsonl"}, 0, &console);
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(out,
+              "{\"LOG\":true,\"SHO\":-1,\"INT\":2147483647,\"LLG\":-9007199254740993,"
+              "\"DBL\":0.30000000000000004,\"CUR\":-0,\"MON\":-0.0005,\"NUM\":12.5,"
+              "\"DAT\":\"1899-12-30\",\"CDT\":\"2024-02-29\",\"TIM\":\"13:05:09.007\","
+              "\"TST\":\"1850-06-15T14:30:00.250\",\"MOD\":\"2023-12-31T00:00:00\","
+              "\"STR\":\"a\\\"b\\\\c\\td\\u0001\xC3\xA9\xE2\x82\xAC\",\"NCH\":\"\xCE\xA9x\","
+              "\"MEM\":\"line\\r\\nnext\",\"BIN\":\"AP8Q\",\"RAW\":\"IAB6IA==\"}\n"
+              "{\"LOG\":false,\"SHO\":null,\"INT\":null,\"LLG\":null,\"DBL\":\"NaN\",\"CUR\":\"-Infinity\","
+              "\"MON\":null,\"NUM\":null,\"DAT\":null,\"CDT\":null,\"TIM\":null,\"TST\":null,\"MOD\":null,"
+              "\"STR\":\"\",\"NCH\":\"\",\"MEM\":null,\"BIN\":null,\"RAW\":\"ICAgIA==\"}\n");
+}
+
+TEST_F(JsonLines, ValuesJsonCannotHoldAreNullWithOneWarning) {
+    // A Numeric text that is no number, a date without a text.
+    Table({{"N", aftInteger}, {"NUM", aftNumeric, 10, 2}, {"DAT", aftDate}},
+          {{{Cell::Int(1), Cell::Text("1.5"), Cell::Date(2000, 1, 1)}},
+           {{Cell::Int(2), Cell::Text("abc"), Cell::Date(2000, 1, 2)}},
+           {{Cell::Int(3), Cell::Text("2"), Cell::JulianDate(99999999)}}});
+    const RunResult plain = RunQuillex({"t.adt", "out.txt", "/format=jsonl"}, dir_);
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_EQ(plain.err, "Warning: 2 values their column cannot hold were written as null; the first in record 2, "
+                         "field NUM.\n");
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(Path("out.txt"), bytes));
+    EXPECT_EQ(bytes,
+              "{\"N\":1,\"NUM\":1.5,\"DAT\":\"2000-01-01\"}\n"
+              "{\"N\":2,\"NUM\":null,\"DAT\":\"2000-01-02\"}\n"
+              "{\"N\":3,\"NUM\":2,\"DAT\":null}\n");
+
+    const RunResult strict = RunQuillex({"t.adt", "out.txt", "/format=jsonl", "/strict"}, dir_);
+    EXPECT_EQ(strict.exitStatus, 1);
+    EXPECT_EQ(strict.out, "1 value its column cannot hold was written as null; the first in record 2, field NUM.\n");
+    ASSERT_TRUE(ReadWholeFile(Path("out.txt"), bytes));
+    EXPECT_EQ(bytes, "{\"N\":1,\"NUM\":1.5,\"DAT\":\"2000-01-01\"}\n");
+}
+
+TEST_F(JsonLines, FormatOptionRules) {
+    Table({{"N", aftInteger}, {"S", aftString, 4}}, {{{Cell::Int(1), Cell::Text("a")}}});
+    // text is today's output; the name is compared with a to z upper-cased.
+    EXPECT_EQ(Convert(Path("t.adt"), {"/h", "/format=Text"}), Convert(Path("t.adt"), {"/h"}));
+    EXPECT_EQ(Convert(Path("t.adt"), {"/FORMAT=JsonL", "/fields=s", "/codepage=1251"}), "{\"S\":\"a\"}\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case refused[] = {
+        {{"/format=csv"}, "Unknown format \"csv\".\n"},
+        {{"/format="}, "Unknown format \"\".\n"},
+        {{"/format=jsonl", "/h"}, "The option \"/h\" does not apply to /format=jsonl.\n"},
+        {{"/DELIMITER=;", "/format=jsonl"}, "The option \"/DELIMITER=;\" does not apply to /format=jsonl.\n"},
+        {{"/format=jsonl", "/utf8", "/null=x"}, "The option \"/utf8\" does not apply to /format=jsonl.\n"},
+        {{"/format=jsonl", "/recordseparator=lf"},
+         "The option \"/recordseparator=lf\" does not apply to /format=jsonl.\n"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.message);
+        std::string console;
+        EXPECT_EQ(Convert(Path("t.adt"), c.options, 1, &console), "<none>");
+        EXPECT_EQ(console, c.message);
+    }
+}
+
+TEST_F(JsonLines, EveryLineReadsBackThroughAStrictParser) {
+    if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) QZ_SKIP_OR_FAIL_IN_CI("python3 is missing");
+    Table(roundtrip::Fields(), roundtrip::Records(), {}, "rt");
+    std::string names;
+    for (const auto& f : roundtrip::Fields()) names += (names.empty() ? "" : ",") + f.name;
+    std::ofstream(Path("check.py")) << R"(import json, sys
+def refuse(constant):
+    raise ValueError("not JSON: " + constant)
+names = sys.argv[1].split(",")
+count = 0
+for line in open(sys.argv[2], encoding="utf-8", newline=""):
+    assert line.endswith("\n"), "a line without its LF"
+    value = json.loads(line, parse_constant=refuse)
+    assert list(value.keys()) == names, list(value.keys())
+    count += 1
+print(count)
+)";
+    const RunResult r = RunShell("\"$Q\" rt.adt out.jsonl /format=jsonl && python3 check.py '" + names + "' out.jsonl",
+                                 dir_);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    size_t delivered = 0;
+    for (const auto& record : roundtrip::Records()) delivered += record.deleted ? 0 : 1;
+    EXPECT_EQ(r.out, std::to_string(delivered) + "\n");
+}
+
+}  // namespace
+}  // namespace qz::test
