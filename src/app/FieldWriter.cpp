@@ -18,15 +18,6 @@ bool MadeTextsCanHold(int delimiter) {
            std::string_view(" #+-./:=").find(c) != std::string_view::npos;
 }
 
-// The UTF-16 text of an NChar or NVarChar field, without the characters of codes 0 to 32 at its
-// ends (the reader trims the field's 8-bit text the same way).
-std::u16string_view TrimWide(std::u16string_view s) {
-    size_t from = 0, to = s.size();
-    while (from < to && s[from] <= 32) ++from;
-    while (to > from && s[to - 1] <= 32) --to;
-    return s.substr(from, to - from);
-}
-
 }  // namespace
 
 TFieldWriter::TFieldWriter(const TOutputOptions& options, std::string_view delimiter)
@@ -94,7 +85,9 @@ bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant&
             const size_t units = field.size() / 2;
             wide_.resize(units);
             for (size_t k = 0; k < units; ++k) wide_[k] = static_cast<char16_t>(field.u16le(2 * k));
-            Make(out, options_.Escape, [&](std::string& to) { AppendWide(to, TrimWide(wide_)); });
+            // Trimmed as the reader trims the field's 8-bit text.
+            const std::u16string_view text = TrimControl(std::u16string_view(wide_));
+            Make(out, options_.Escape, [&](std::string& to) { AppendWide(to, text); });
             return true;
         }
         case Kind::Binary:

@@ -9,6 +9,7 @@
 #include "app/OutputFormats.h"
 #include "app/TextLine.h"
 #include "platform/Convert.h"
+#include "platform/Text.h"
 #include "platform/ValueText.h"
 
 namespace qz {
@@ -84,15 +85,6 @@ bool IsJsonNumber(std::string_view t) {
     return i == t.size();
 }
 
-// The UTF-16 text of an NChar or NVarChar field without the characters of codes 0 to 32 at its
-// ends, as the reader trims the field's 8-bit text.
-std::u16string_view TrimmedWide(std::u16string_view s) {
-    size_t from = 0, to = s.size();
-    while (from < to && s[from] <= 32) ++from;
-    while (to > from && s[to - 1] <= 32) --to;
-    return s.substr(from, to - from);
-}
-
 }  // namespace
 
 TWritten TLineWriter::JsonText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
@@ -115,7 +107,7 @@ TWritten TLineWriter::JsonText(TLineWriter& w, const TColumnPlan& c, const Varia
         } else {
             w.wide_.resize(bytes.size() / 2);
             for (size_t k = 0; k < w.wide_.size(); ++k) w.wide_[k] = static_cast<char16_t>(bytes.u16le(2 * k));
-            AppendWideAsUtf8(text, TrimmedWide(w.wide_));
+            AppendWideAsUtf8(text, TrimControl(std::u16string_view(w.wide_)));
         }
         AppendJsonString(out, text);
         return TWritten::Text;

@@ -139,4 +139,11 @@ std::string_view TrimControlRight(std::string_view s) {
 
 std::string_view TrimControl(std::string_view s) { return TrimControlRight(TrimControlLeft(s)); }
 
+std::u16string_view TrimControl(std::u16string_view s) {
+    size_t from = 0, to = s.size();
+    while (from < to && s[from] <= 32) ++from;
+    while (to > from && s[to - 1] <= 32) --to;
+    return s.substr(from, to - from);
+}
+
 }  // namespace qz

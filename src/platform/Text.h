@@ -31,5 +31,7 @@ std::u16string AnsiToWide(std::string_view s);
 std::string_view TrimControl(std::string_view s);
 std::string_view TrimControlLeft(std::string_view s);
 std::string_view TrimControlRight(std::string_view s);
+// The same for UTF-16 text (NChar and NVarChar fields): units of 0 to 32 at both ends.
+std::u16string_view TrimControl(std::u16string_view s);
 
 }  // namespace qz
