@@ -26,7 +26,8 @@ enum class TDateTimeKind : uint8_t {
 enum class TNumberKind : uint8_t {
     None,
     Integer,  // ShortInt, Integer, AutoInc, LongLong, RowVersion
-    Float,    // Double, Currency (a double in the file)
+    Float,     // Double
+    Currency,  // Currency: an amount held as a double in the file
     Money,    // Money: an exact count of 1/10000
     Numeric,  // Numeric: digits as text, read as an integer or a double
 };
@@ -93,7 +94,7 @@ inline constexpr FieldTypeRow kRows[kFieldTypeCount] = {
     {"TimeStamp",   'T', d::TimeStamp,   8, L, ictDateTime, false, false, false, DK::TimeStamp, NK::None,    true},
     {"AutoInc",     'A', d::Integer,     4, R, ictInteger,  false, false, false, DK::None,      NK::Integer, false},
     {"RAW",         'R', d::Text,        0, L, ictString,   false, false, true,  DK::None,      NK::None,    false},
-    {"Currency",    'C', d::Double,      8, R, ictDecimal,  false, false, false, DK::None,      NK::Float,   false},
+    {"Currency",    'C', d::Double,      8, R, ictDecimal,  false, false, false, DK::None,      NK::Currency, false},
     {"Money",       'M', d::Money,       8, R, ictDecimal,  false, false, false, DK::None,      NK::Money,   false},
     {"LongLong",    'L', d::LongLong,    8, R, ictInteger,  false, false, false, DK::None,      NK::Integer, false},
     {"CIString",    'C', d::Text,        0, L, ictString,   false, false, false, DK::None,      NK::None,    false},

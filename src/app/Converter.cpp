@@ -87,6 +87,15 @@ void NoteMemoWarnings(const TADT& reader, const std::string& source, TWarnings& 
     if (memo.CutCount() != 0) warnings.Note(TWarningKind::CutMemos, msg::CutMemos(name, memo.CutCount()));
 }
 
+// The table of a database script: /table=, otherwise the source file's name without its
+// extension, as written.
+std::string ScriptTableName(const TConversionSettings& settings, const std::string& source) {
+    if (!settings.TableName.empty()) return settings.TableName;
+    const std::string file = ExtractFileName(source);
+    const std::string name = ChangeFileExt(file, "");
+    return name.empty() ? file : name;
+}
+
 }  // namespace
 
 void ConvertTable(TA& glue, const std::string& source, const std::string& target,
@@ -138,22 +147,36 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
 
     // A record that ends the run by an error counts as delivered, not as written or skipped.
     int64_t read = 0, delivered = 0, written = 0, skipped = 0;
+    // The plan of the lines: one entry per exported column, in table order.
+    TLineWriter writer(settings);
+    const bool script = IsScriptFormat(settings.Format);
+    bool scriptBegun = false;  // a script's beginning has been written: its ending is due
     try {
         if (!warnings.Strict()) load();
 
-        // The plan of the lines: one entry per exported column, in table order.
-        TLineWriter writer(settings);
         writer.ReadBytesFrom(reader.get());
         writer.WriteThrough(&output);
         std::vector<std::string> names;
         for (int32_t i = 0; i < reader->FieldCount(); ++i) {
             std::string name = reader->FieldName(i);
             if (FieldSelected(settings.FieldList, name)) {
-                writer.AddColumn(i, reader->FieldType(i), name);
+                FieldDescriptor descriptor;
+                reader->GetFieldDescriptor(i, descriptor);
+                writer.AddColumn(i, reader->FieldType(i), name, descriptor.FieldLength(), descriptor.FieldDecimals());
                 names.push_back(writer.HeaderName(name));
             }
         }
         std::string& line = output.Buffer();
+        if (script) {
+            TRenamedColumns renamed;
+            line.append(writer.ScriptBeginning(ScriptTableName(settings, source), settings.Replace, renamed));
+            output.LineDone();
+            scriptBegun = true;
+            if (renamed.count != 0) {
+                warnings.Note(TWarningKind::RenamedColumns,
+                              msg::RenamedColumns(renamed.count, renamed.firstName, renamed.firstColumn));
+            }
+        }
         if (settings.HeaderLine) {
             writer.WriteTexts(line, names);
             output.LineDone();
@@ -226,6 +249,10 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             output.LineDone();
             ++written;
         }
+        if (script) {
+            line.append(writer.ScriptEnding(true));
+            output.LineDone();
+        }
         output.Flush();
         glue.Counts = {written, skipped, read - delivered};
         NoteMemoWarnings(*reader, source, warnings);
@@ -236,6 +263,8 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         }
     } catch (...) {
         output.FlushAfterError();
+        // A script that ends early ends its table's transaction with ROLLBACK.
+        if (scriptBegun) output.WriteAfterError(writer.ScriptEnding(false));
         glue.Counts = {written, skipped, read - delivered};
         if (!warnings.Strict()) NoteMemoWarnings(*reader, source, warnings);
         throw;

@@ -39,7 +39,8 @@ void TFieldWriter::AppendMade(std::string& line, std::string_view text) const {
 void TFieldWriter::AddColumn(int32_t fieldIndex, int fieldType) {
     const FieldTypeRow& type = FieldTypeOf(fieldType);
     // Doubles, and Numeric values that are doubles, are written exactly with /exactnumbers.
-    const bool doubles = type.number == TNumberKind::Float || type.number == TNumberKind::Numeric;
+    const bool doubles = type.number == TNumberKind::Float || type.number == TNumberKind::Currency ||
+                         type.number == TNumberKind::Numeric;
     Column c{fieldIndex, &type, Kind::Value, options_.ExactNumbers && doubles};
     const bool newText = options_.Utf8 || options_.CodePage != kDefaultCodePage;
     if (type.binary && type.memo) {

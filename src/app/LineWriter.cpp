@@ -9,6 +9,7 @@
 #include "app/OutputFormats.h"
 #include "app/TextLine.h"
 #include "platform/Convert.h"
+#include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/ValueText.h"
 
@@ -19,36 +20,68 @@ TLineWriter::TLineWriter(const TConversionSettings& settings)
       qualifier_(settings.Qualifier),
       quoted_(settings.Qualifier != kNulMarker),
       separator_(settings.RecordSeparator),
-      page_(FindCodePage(settings.Output.CodePage)) {
-    if (settings.Format == TOutputFormat::JsonLines) {
-        // One object per line: {"key":value,...} and LF. (assign, not "=": GCC 12 warns falsely
-        // about the assignment of a literal in optimised builds.)
-        delimiter_.assign(1, ',');
-        quoted_ = false;
-        separator_.assign("}\n", 2);
-        linePrefix_.assign(1, '{');
-        allPlain_ = false;
-        return;
+      format_(settings.Format),
+      page_(FindCodePage(settings.Output.CodePage)),
+      portable_(page_) {
+    // (assign, not "=": GCC 12 warns falsely about the assignment of a literal in optimised
+    // builds.)
+    switch (format_) {
+        case TOutputFormat::Text:
+            if (settings.Output.ChangesValues()) options_ = std::make_unique<TFieldWriter>(settings.Output, delimiter_);
+            return;
+        case TOutputFormat::JsonLines:
+            // One object per line: {"key":value,...} and LF.
+            delimiter_.assign(1, ',');
+            separator_.assign("}\n", 2);
+            linePrefix_.assign(1, '{');
+            break;
+        case TOutputFormat::PostgreSql:
+            // COPY's text form: values separated by TAB, rows ended by LF.
+            delimiter_.assign(1, '\t');
+            separator_.assign(1, '\n');
+            break;
+        case TOutputFormat::Sqlite:
+            // Rows of INSERT statements: (value,...), the ",\n" between rows written before the
+            // next (BeginValuesRow).
+            delimiter_.assign(1, ',');
+            separator_.assign(1, ')');
+            break;
     }
-    if (settings.Output.ChangesValues()) options_ = std::make_unique<TFieldWriter>(settings.Output, delimiter_);
+    quoted_ = false;
+    allPlain_ = false;
 }
 
 TLineWriter::~TLineWriter() = default;
 
-void TLineWriter::AddColumn(int32_t fieldIndex, int typeCode, std::string_view name) {
+void TLineWriter::AddColumn(int32_t fieldIndex, int typeCode, std::string_view name, uint32_t length,
+                            uint32_t decimals) {
     const FieldTypeRow& type = FieldTypeOf(typeCode);
-    TColumnPlan c{fieldIndex, &type, &PlainText, 0, type.memo && !type.wide && (!quoted_ || qualifier_.size() == 1), {}};
-    if (!linePrefix_.empty()) {
-        // JSON lines: the key is the field's name in UTF-8; a value is held whole.
-        c.text = &JsonText;
+    TColumnPlan c{fieldIndex, &type, &PlainText, columns_.size(),
+                  type.memo && !type.wide && (!quoted_ || qualifier_.size() == 1), {}};
+    if (format_ != TOutputFormat::Text) {
+        // A value is held whole. Names are in UTF-8.
         c.inPieces = false;
         std::string utf8;
         if (page_ != nullptr) AppendCodePageAsUtf8(utf8, name, *page_);
-        AppendJsonString(c.key, utf8);
-        c.key.push_back(':');
+        if (format_ == TOutputFormat::JsonLines) {
+            c.text = &JsonText;
+            AppendJsonString(c.key, utf8);
+            c.key.push_back(':');
+        } else {
+            c.text = format_ == TOutputFormat::PostgreSql ? &CopyText : &SqliteText;
+        }
+        TScriptColumn column{std::move(utf8), &type};
+        if (type.number == TNumberKind::Money || type.number == TNumberKind::Currency) {
+            column.precision = 19;  // an amount of 1/10000 units in 64 bits
+            column.scale = 4;
+        } else if (type.number == TNumberKind::Numeric && length > 0 && decimals <= length && length <= 1000) {
+            // The length counts the sign and the point as well: room enough for the digits.
+            column.precision = static_cast<int32_t>(length);
+            column.scale = static_cast<int32_t>(decimals);
+        }
+        scriptColumns_.push_back(std::move(column));
     } else if (options_) {
         c.text = &OptionText;
-        c.optionColumn = columns_.size();
         allPlain_ = false;
         options_->AddColumn(fieldIndex, typeCode);
     }
@@ -59,121 +92,90 @@ TWritten TLineWriter::OptionText(TLineWriter& w, const TColumnPlan& c, const Var
     return w.options_->Append(w.out_.Line(), c.optionColumn, value, w.reader_);
 }
 
-namespace {
-
-// Whether text is a number as JSON writes one: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool IsJsonNumber(std::string_view t) {
-    size_t i = 0;
-    auto digits = [&] {
-        const size_t from = i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-        return i - from;
-    };
-    if (i < t.size() && t[i] == '-') ++i;
-    const size_t intStart = i;
-    const size_t intDigits = digits();
-    if (intDigits == 0 || (intDigits > 1 && t[intStart] == '0')) return false;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        if (digits() == 0) return false;
-    }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        if (digits() == 0) return false;
-    }
-    return i == t.size();
-}
-
-}  // namespace
-
 TWritten TLineWriter::JsonText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
     std::string& out = w.out_.Line();
-    const FieldTypeRow& type = *c.type;
-    std::string& text = w.scratch_;
-    text.clear();
-    auto unfit = [&] {
-        ++w.unfit_;
-        if (w.firstUnfitField_ < 0) w.firstUnfitField_ = c.field;
-        out.append("null");
-        return TWritten::Text;
-    };
-    // Fields whose decoded value loses bytes the file holds: RAW (untrimmed, base64) and NChar
-    // and NVarChar (their UTF-16 straight to UTF-8).
-    if (!type.memo && (type.binary || type.wide) && w.reader_ != nullptr) {
-        const ByteReader bytes = w.reader_->FieldBytes(c.field);
-        if (type.binary) {
-            AppendBase64(text, bytes.Text(w.bytes_));
-        } else {
-            w.wide_.resize(bytes.size() / 2);
-            for (size_t k = 0; k < w.wide_.size(); ++k) w.wide_[k] = static_cast<char16_t>(bytes.u16le(2 * k));
-            AppendWideAsUtf8(text, TrimControl(std::u16string_view(w.wide_)));
-        }
-        AppendJsonString(out, text);
-        return TWritten::Text;
-    }
-    switch (value.Type()) {
-        case varEmpty:
-        case varNull:
+    const TPortableValue v = w.portable_.Read(w.reader_, c.field, *c.type, value);
+    switch (v.kind) {
+        case TValueKind::Null:
             out.append("null");
-            return TWritten::Text;
-        case varBoolean:
-            out.append(value.BooleanValue() ? "true" : "false");
-            return TWritten::Text;
-        case varSmallint:
-        case varInteger:
-        case varByte:
-        case varInt64: {
+            break;
+        case TValueKind::Boolean:
+            out.append(v.boolean ? "true" : "false");
+            break;
+        case TValueKind::Integer: {
             char buf[kValueTextRoom];
-            out.append(buf, WriteIntegerText(buf, value.Int64Value()));
-            return TWritten::Text;
+            out.append(buf, WriteIntegerText(buf, v.integer));
+            break;
         }
-        case varSingle:
-        case varDouble:
+        case TValueKind::Float:
             // The shortest text that reads back exactly; NaN and the infinities, which JSON
             // cannot hold as numbers, as the strings "NaN", "Infinity" and "-Infinity".
-            if (std::isfinite(value.DoubleValue())) {
-                AppendExactDouble(out, value.DoubleValue());
+            if (std::isfinite(v.real)) {
+                AppendExactDouble(out, v.real);
             } else {
-                AppendExactDouble(text, value.DoubleValue());
-                AppendJsonString(out, text);
+                w.scratch_.clear();
+                AppendExactDouble(w.scratch_, v.real);
+                AppendJsonString(out, w.scratch_);
             }
-            return TWritten::Text;
-        case varCurrency: {
-            char buf[kValueTextRoom];
-            out.append(buf, WriteCurrencyText(buf, value.CurrencyUnits()));
-            return TWritten::Text;
+            break;
+        case TValueKind::Decimal:
+            out.append(v.text);
+            break;
+        case TValueKind::TimeStamp: {
+            // The ISO form with 'T' between the date and the time.
+            const size_t blank = v.text.find(' ');
+            w.scratch_.assign(v.text);
+            if (blank != std::string_view::npos) w.scratch_[blank] = 'T';
+            AppendJsonString(out, w.scratch_);
+            break;
         }
-        case varDate:
-            if (!AppendIsoDateTime(text, value.DoubleValue(), type)) return unfit();
-            if (type.dateTime == TDateTimeKind::TimeStamp) {
-                const size_t blank = text.find(' ');
-                if (blank != std::string::npos) text[blank] = 'T';
-            }
-            AppendJsonString(out, text);
-            return TWritten::Text;
-        case varString:
-            if (type.binary) {
-                AppendBase64(text, value.StringValue());  // Binary, Image
-            } else if (type.number == TNumberKind::Numeric) {
-                // Digits beyond a double's are kept as they are; other text is no number.
-                if (!IsJsonNumber(value.StringValue())) return unfit();
-                out.append(value.StringValue());
-                return TWritten::Text;
-            } else {
-                if (w.page_ != nullptr) AppendCodePageAsUtf8(text, value.StringValue(), *w.page_);
-            }
-            AppendJsonString(out, text);
-            return TWritten::Text;
-        case varOleStr:
-            AppendWideAsUtf8(text, value.WideValue());
-            AppendJsonString(out, text);
-            return TWritten::Text;
-        default:
-            if (!AppendVarText(text, value)) return unfit();
-            AppendJsonString(out, text);
-            return TWritten::Text;
+        case TValueKind::Date:
+        case TValueKind::Time:
+        case TValueKind::Text:
+            AppendJsonString(out, v.text);
+            break;
+        case TValueKind::Bytes:
+            w.scratch_.clear();
+            AppendBase64(w.scratch_, v.text);
+            AppendJsonString(out, w.scratch_);
+            break;
+        case TValueKind::Unfit:
+            w.NoteUnfit(c);
+            out.append("null");
+            break;
     }
+    return TWritten::Text;
+}
+
+TWritten TLineWriter::CopyText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+    std::string& out = w.out_.Line();
+    const TPortableValue v = w.portable_.Read(w.reader_, c.field, *c.type, value);
+    if (!AppendCopyValue(out, v, w.scriptColumns_[c.optionColumn])) {
+        w.NoteUnfit(c);
+        out.append("\\N");
+    }
+    return TWritten::Text;
+}
+
+TWritten TLineWriter::SqliteText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+    std::string& out = w.out_.Line();
+    const TPortableValue v = w.portable_.Read(w.reader_, c.field, *c.type, value);
+    if (!AppendSqliteValue(out, v)) {
+        w.NoteUnfit(c);
+        out.append("NULL");
+    }
+    return TWritten::Text;
+}
+
+std::string TLineWriter::ScriptBeginning(std::string_view table, bool replace, TRenamedColumns& renamed) {
+    if (format_ == TOutputFormat::Sqlite && scriptColumns_.empty()) throw Exception(msg::kNoColumnForSqlite);
+    renamed = MakeColumnNamesFit(scriptColumns_, format_);
+    insert_ = InsertStatement(table, scriptColumns_);
+    return qz::ScriptBeginning(format_, table, scriptColumns_, replace);
+}
+
+std::string TLineWriter::ScriptEnding(bool complete) const {
+    return qz::ScriptEnding(format_, complete, statementRows_ > 0);
 }
 
 std::string TLineWriter::HeaderName(std::string_view name) const {

@@ -22,6 +22,8 @@
 #include "app/BoundedText.h"
 #include "app/FieldWriter.h"
 #include "app/Options.h"
+#include "app/PortableValue.h"
+#include "app/SqlScript.h"
 #include "platform/CodePages.h"
 #include "platform/Variant.h"
 
@@ -88,7 +90,7 @@ struct TColumnPlan {
     int32_t field;               // the field's index in the table
     const FieldTypeRow* type;
     TextFn text;
-    size_t optionColumn;         // the column's number in the output options' writer
+    size_t optionColumn;         // the column's number (in the output options' writer, the script's columns)
     bool inPieces;               // a long memo of 8-bit contents is written in pieces
     std::string key;             // written before the value: the JSON key with its colon
 };
@@ -100,8 +102,10 @@ public:
     TLineWriter(const TLineWriter&) = delete;
     TLineWriter& operator=(const TLineWriter&) = delete;
 
-    // Adds the next exported column: the field's index, its type code and its name.
-    void AddColumn(int32_t fieldIndex, int typeCode, std::string_view name = {});
+    // Adds the next exported column: the field's index, its type code, its name, and the
+    // field's length and decimals as its descriptor gives them.
+    void AddColumn(int32_t fieldIndex, int typeCode, std::string_view name = {}, uint32_t length = 0,
+                   uint32_t decimals = 0);
     // Values that their column cannot hold in the format (JSON lines: a Numeric text that is no
     // number, a date without a text), written as null: how many, and the first one's field.
     int64_t UnfitValues() const { return unfit_; }
@@ -129,6 +133,13 @@ public:
     // A field name as the header line writes it (in UTF-8 with /utf8).
     std::string HeaderName(std::string_view name) const;
 
+    // The database scripts (app/SqlScript.h): the text before the first row, for the table of
+    // the given name (the script's column names made to fit the database, renamed saying
+    // which were changed), and after the last row, complete or not.
+    std::string ScriptBeginning(std::string_view table, bool replace, TRenamedColumns& renamed);
+    std::string ScriptEnding(bool complete) const;
+    const std::vector<TScriptColumn>& ScriptColumns() const { return scriptColumns_; }
+
     // A data line: valueOf(column plan) gives each column's value of the current record, or
     // nullptr for a long memo that WritesInPieces.
     template <class ValueOf>
@@ -136,9 +147,18 @@ public:
         out_.Begin(line);
         // The same loop, made for the settings that hold for the whole conversion, so that the
         // plainest lines test none of them.
-        if (!linePrefix_.empty()) {
+        if (format_ == TOutputFormat::JsonLines) {
             out_.Put(linePrefix_);
             WriteColumns<false, false, true>(valueOf);
+        } else if (format_ == TOutputFormat::Sqlite) {
+            const size_t start = out_.Offset();
+            BeginValuesRow();
+            WriteColumns<false>(valueOf);
+            out_.Put(separator_);
+            out_.Flush();
+            ++statementRows_;
+            statementBytes_ += out_.Offset() - start;
+            return;
         } else if (quoted_) {
             WriteColumns<true>(valueOf);
         } else if (allPlain_) {
@@ -171,6 +191,9 @@ public:
     static TWritten OptionText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
     // The JSON value (JSON lines).
     static TWritten JsonText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
+    // The value in PostgreSQL's COPY text form, and as an SQLite literal.
+    static TWritten CopyText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
+    static TWritten SqliteText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
 
 private:
     template <bool kQuoted, bool kAllPlain = false, bool kKeyed = false, class ValueOf>
@@ -191,6 +214,26 @@ private:
             if (written == TWritten::NoText) WriteNoText();
             if (kQuoted && (written == TWritten::Text || written == TWritten::NoText)) Qualify(start);
         }
+    }
+
+    // An SQLite row: "(" after the INSERT statement that the row begins, or after ",\n" when it
+    // continues one. A statement holds up to kStatementRows rows and ends after the row that
+    // takes it past kStatementBytes.
+    static constexpr int32_t kStatementRows = 500;
+    static constexpr size_t kStatementBytes = size_t{1} << 20;
+    void BeginValuesRow() {
+        if (statementRows_ >= kStatementRows || statementBytes_ >= kStatementBytes) {
+            out_.Put(";\n");
+            statementRows_ = 0;
+            statementBytes_ = 0;
+        }
+        out_.Put(statementRows_ == 0 ? std::string_view(insert_) : std::string_view(",\n"));
+        out_.Put("(");
+    }
+    // Counts a value that its column cannot hold, written as null.
+    void NoteUnfit(const TColumnPlan& c) {
+        ++unfit_;
+        if (firstUnfitField_ < 0) firstUnfitField_ = c.field;
     }
 
     // A delimiter of up to this length goes into the room the line loop made.
@@ -223,8 +266,14 @@ private:
     std::string qualifier_;
     bool quoted_;
     std::string separator_;
+    TOutputFormat format_;
     std::string linePrefix_;  // "{" for JSON lines, before the columns
     const CodePage* page_;    // of the table's 8-bit text, for the texts made in UTF-8
+    TPortableReader portable_;  // the values of JSON lines and the scripts
+    std::vector<TScriptColumn> scriptColumns_;  // the scripts' columns, one per exported column
+    std::string insert_;        // SQLite's INSERT statement, up to "VALUES\n"
+    int32_t statementRows_ = 0;  // rows of the INSERT statement being written
+    size_t statementBytes_ = 0;
     int64_t unfit_ = 0;
     int32_t firstUnfitField_ = -1;
     std::vector<TColumnPlan> columns_;
@@ -236,8 +285,6 @@ private:
     TLineOut out_;
     std::string scratch_;
     std::string piece_;  // a piece of a long memo
-    std::string bytes_;  // a field's bytes where they do not lie in the record whole
-    std::u16string wide_;
 };
 
 }  // namespace qz

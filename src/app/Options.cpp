@@ -27,13 +27,16 @@ struct TOptionRule {
     bool prefix;
     bool output;
     void (*apply)(TConversionSettings& s, const std::string& value);
-    bool shapesText = false;  // it shapes the delimited text only: refused with another format
+    bool shapesText = false;    // it shapes the delimited text only: refused with another format
+    bool shapesScript = false;  // it shapes the database scripts only: refused with another format
 };
 
 TOutputFormat ParseFormat(const std::string& value) {
     const std::string upper = AsciiUpperCase(value);
     if (upper == "TEXT") return TOutputFormat::Text;
     if (upper == "JSONL") return TOutputFormat::JsonLines;
+    if (upper == "POSTGRESQL") return TOutputFormat::PostgreSql;
+    if (upper == "SQLITE") return TOutputFormat::Sqlite;
     throw Exception(msg::UnknownFormat(value));
 }
 
@@ -92,6 +95,8 @@ constexpr TOptionRule kRules[] = {
          s.Format = ParseFormat(v);
          s.FormatName = AsciiLowerCase(v);
      }},
+    {"/TABLE=", true, false, [](TConversionSettings& s, const std::string& v) { s.TableName = v; }, false, true},
+    {"/REPLACE", false, false, [](TConversionSettings& s, const std::string&) { s.Replace = true; }, false, true},
 };
 
 // Applies the first rule (of the output options only, when outputOnly) that matches.
@@ -103,6 +108,7 @@ bool ApplyRule(const std::string& argument, const std::string& upper, TConversio
         if (!matches) continue;
         rule.apply(settings, rule.prefix ? argument.substr(rule.name.size()) : std::string());
         if (rule.shapesText && settings.TextShapingOption.empty()) settings.TextShapingOption = argument;
+        if (rule.shapesScript && settings.ScriptOption.empty()) settings.ScriptOption = argument;
         return true;
     }
     return false;
@@ -135,6 +141,10 @@ std::string OptionNotForFormat(std::string_view option, std::string_view format)
 void CompleteSettings(TConversionSettings& settings) {
     if (settings.Format != TOutputFormat::Text && !settings.TextShapingOption.empty()) {
         throw Exception(msg::OptionNotForFormat(settings.TextShapingOption, settings.FormatName));
+    }
+    if (!IsScriptFormat(settings.Format) && !settings.ScriptOption.empty()) {
+        const std::string format = settings.FormatName.empty() ? "text" : settings.FormatName;
+        throw Exception(msg::OptionNotForFormat(settings.ScriptOption, format));
     }
     TOutputOptions& output = settings.Output;
     if (output.FilterFile) settings.FilterText = ReadFilterFile(*output.FilterFile);

@@ -11,8 +11,14 @@ namespace qz {
 // The one-character text of code 0: as delimiter or qualifier it means "none".
 inline const std::string kNulMarker(1, '\0');
 
-// The output format: today's delimited text, or one JSON object per record and line.
-enum class TOutputFormat { Text, JsonLines };
+// The output format: the delimited text, one JSON object per record and line, or a script that
+// loads the table into PostgreSQL (psql) or SQLite (the sqlite3 shell).
+enum class TOutputFormat { Text, JsonLines, PostgreSql, Sqlite };
+
+// Whether the format is one of the database scripts.
+inline bool IsScriptFormat(TOutputFormat format) {
+    return format == TOutputFormat::PostgreSql || format == TOutputFormat::Sqlite;
+}
 
 namespace msg {
 // Unknown format "V".
@@ -37,6 +43,9 @@ struct TConversionSettings {
     TOutputFormat Format = TOutputFormat::Text;  // /format=NAME
     std::string FormatName;                      // its value as given
     std::string TextShapingOption;  // the first option given that shapes text output (/h, /delimiter=, ...)
+    std::string ScriptOption;       // the first option given that shapes a script (/table=, /replace)
+    std::string TableName;          // /table=NAME: the script's table (empty: the source's name)
+    bool Replace = false;           // /replace: the script drops a table of that name first
     std::string Password;         // /password=TEXT: the password offered to the reader
     bool IgnorePassword = false;  // /ignorepassword: the table read as if it had none
 };
@@ -51,7 +60,8 @@ bool ApplyOption(const std::string& argument, TConversionSettings& settings);
 bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
 
 // Completes the settings once every option is read: an option that shapes text output given
-// with another format ends the run ("The option "/h" does not apply to /format=jsonl."); the
+// with another format, or one that shapes a script with a format that is none, ends the run
+// ("The option "/h" does not apply to /format=jsonl."); the
 // filter of a /filterfile= that is the latest filter option is read from its file (the
 // platform's open error when it cannot be);
 // with /utf8 the filter and the field list, typed as UTF-8, are converted to the table's code

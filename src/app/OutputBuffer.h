@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Streams.h"
@@ -50,6 +51,20 @@ public:
             WriteCommitted();
             // A line written in part goes again.
             if (lineStart_ >= 0) target_.CutBack(lineStart_);
+        } catch (...) {
+        }
+    }
+
+    // After FlushAfterError: the unfinished line is dropped and text written after the lines
+    // that reached the target (a database script's ending that rolls its table back). A
+    // failure to write it gives way to the error that is already leaving.
+    void WriteAfterError(std::string_view text) noexcept {
+        try {
+            buffer_.clear();
+            lineEnds_.clear();
+            lineStart_ = -1;
+            buffer_.append(text);
+            Flush();
         } catch (...) {
         }
     }

@@ -56,6 +56,12 @@ std::string UnfitValues(int64_t values, int64_t record, const std::string& field
            " written as null; the first in record " + std::to_string(record) + ", field " + field + ".";
 }
 
+std::string RenamedColumns(int32_t names, const std::string& firstName, const std::string& firstColumn) {
+    return Count(names, "field name was", "field names were") +
+           " changed to make the script's column names unique and fit for the database; the first, \"" +
+           firstName + "\", is column \"" + firstColumn + "\".";
+}
+
 }  // namespace msg
 
 void TWarnings::Note(TWarningKind kind, std::string text) {

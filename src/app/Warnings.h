@@ -19,6 +19,7 @@ enum class TWarningKind {
     CutMemos,          // memo values that reach past the end of the memo file
     CutTable,          // the table ends before the records its header announces
     UnfitValues,       // values their column cannot hold in the format, written as null
+    RenamedColumns,    // field names that a database script had to change
 };
 
 namespace msg {
@@ -30,6 +31,7 @@ std::string MissingMemo(const std::string& memoName, bool blockSizeZero, int64_t
 std::string CutMemos(const std::string& memoName, int64_t values);
 std::string CutTable(int64_t inFile, int64_t announced);
 std::string UnfitValues(int64_t values, int64_t record, const std::string& field);
+std::string RenamedColumns(int32_t names, const std::string& firstName, const std::string& firstColumn);
 }  // namespace msg
 
 class TWarnings {
@@ -46,7 +48,7 @@ public:
 
 private:
     bool strict_;
-    std::array<std::string, 7> texts_{};
+    std::array<std::string, 8> texts_{};
 };
 
 }  // namespace qz

@@ -58,7 +58,7 @@ TEST_F(JsonLines, EveryFieldTypeAsItsJsonValue) {
     EXPECT_EQ(console, "");
     EXPECT_EQ(out,
               "{\"LOG\":true,\"SHO\":-1,\"INT\":2147483647,\"LLG\":-9007199254740993,"
-              "\"DBL\":0.30000000000000004,\"CUR\":-0,\"MON\":-0.0005,\"NUM\":12.5,"
+              "\"DBL\":0.30000000000000004,\"CUR\":0,\"MON\":-0.0005,\"NUM\":12.50,"
               "\"DAT\":\"1899-12-30\",\"CDT\":\"2024-02-29\",\"TIM\":\"13:05:09.007\","
               "\"TST\":\"1850-06-15T14:30:00.250\",\"MOD\":\"2023-12-31T00:00:00\","
               "\"STR\":\"a\\\"b\\\\c\\td\\u0001\xC3\xA9\xE2\x82\xAC\",\"NCH\":\"\xCE\xA9x\","
@@ -109,6 +109,10 @@ TEST_F(JsonLines, FormatOptionRules) {
         {{"/format=jsonl", "/utf8", "/null=x"}, "The option \"/utf8\" does not apply to /format=jsonl.\n"},
         {{"/format=jsonl", "/recordseparator=lf"},
          "The option \"/recordseparator=lf\" does not apply to /format=jsonl.\n"},
+        {{"/format=postgresql", "/h"}, "The option \"/h\" does not apply to /format=postgresql.\n"},
+        {{"/format=SQLite", "/escape"}, "The option \"/escape\" does not apply to /format=sqlite.\n"},
+        {{"/format=jsonl", "/table=x"}, "The option \"/table=x\" does not apply to /format=jsonl.\n"},
+        {{"/REPLACE"}, "The option \"/REPLACE\" does not apply to /format=text.\n"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.message);
@@ -116,6 +120,18 @@ TEST_F(JsonLines, FormatOptionRules) {
         EXPECT_EQ(Convert(Path("t.adt"), c.options, 1, &console), "<none>");
         EXPECT_EQ(console, c.message);
     }
+
+    // The scripts' table: the source's name without its extension, or /table= as given, quoted.
+    const std::string named = Convert(Path("t.adt"), {"/format=sqlite", "/table=my \"odd\" Table"});
+    EXPECT_NE(named.find("CREATE TABLE \"my \"\"odd\"\" Table\" (\n    \"N\" INTEGER,\n    \"S\" TEXT\n);\n"),
+              std::string::npos)
+        << named;
+    EXPECT_NE(named.find("INSERT INTO \"my \"\"odd\"\" Table\" (\"N\",\"S\") VALUES\n(1,'a');\nCOMMIT;\n"),
+              std::string::npos)
+        << named;
+    const std::string plain = Convert(Path("t.adt"), {"/format=postgresql"});
+    EXPECT_NE(plain.find("CREATE TABLE \"t\" ("), std::string::npos) << plain;
+    EXPECT_NE(plain.find("COPY \"t\" (\"N\", \"S\") FROM stdin;\n1\ta\n\\.\nCOMMIT;\n"), std::string::npos) << plain;
 }
 
 TEST_F(JsonLines, EveryLineReadsBackThroughAStrictParser) {

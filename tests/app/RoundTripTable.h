@@ -112,6 +112,32 @@ inline std::vector<RecordSpec> Records() {
     return records;
 }
 
+// 8-bit text of several code pages, and the same letters in UTF-8.
+struct CodePageCase {
+    int codePage;
+    std::string bytes;
+    std::string utf8;
+};
+inline std::vector<CodePageCase> CodePageCases() {
+    return {
+        {437, "\x82t\x82 \x9B", "été ¢"},
+        {850, "M\x81nchen \xD5", "München ı"},
+        {852, "\xA5\xA9\xE4", "ąęń"},
+        {866, "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
+        {874, "\xA1\xD2\xC3", "การ"},
+        {1250, "\x8Elu\x9Dou\xE8k\xFD", "Žluťoučký"},
+        {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+        {1252, "\x80 na\xEFve", "€ naïve"},
+        {1253, "\xC5\xEB\xEB\xDC\xE4\xE1", "Ελλάδα"},
+        {1254, "\xDE" "ehir \xD0", "Şehir Ğ"},
+        {1255, "\xF9\xEC\xE5\xED", "שלום"},
+        {1256, "\xC7\xE1\xDA\xD1\xC8\xED\xC9", "العربية"},
+        {1257, "\xC0\xE8i\xFB", "Ąčiū"},
+        // A letter and a combining mark after it stay two characters.
+        {1258, "Vi\xEA\xF2t", "Vi\xC3\xAA\xCC\xA3t"},
+    };
+}
+
 // What PostgreSQL gives back for the table, ordered by ID, in the text form of COPY ... TO
 // STDOUT: columns joined by TAB, \N for Null, backslash escapes in texts, bytea as \\x and hex.
 inline std::vector<std::vector<std::string>> PostgresRows() {

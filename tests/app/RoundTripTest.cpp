@@ -8,13 +8,13 @@
 // integration (CI=true) a missing server or program fails the test instead (NeedProgram.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "ConvertFixture.h"
 #include "NeedProgram.h"
+#include "RoundTripSupport.h"
 #include "RoundTripTable.h"
 #include "platform/Text.h"
 
@@ -22,37 +22,6 @@ namespace qz::test {
 namespace {
 
 using namespace roundtrip;
-
-std::string Env(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
-
-// Runs a command line through the shell; returns its exit status.
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string bytes;
-    ReadWholeFile(path, bytes);
-    return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
-    return out;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
 
 // The options that make quillex write what COPY's text format reads.
 const std::vector<std::string> kPostgresOptions = {"/utf8",           "/escape",       "/null=\\N",
@@ -85,19 +54,10 @@ protected:
     }
 
     bool PostgresAnswers(std::string& why) {
-        pgDir_ = Env("QZ_PG_DIR", "/tmp/quillex-pg");
-        pgPort_ = Env("QZ_PG_PORT", "54329");
-        if (Shell("command -v psql >/dev/null 2>&1") != 0) {
-            why = "psql is not installed";
-            return false;
-        }
-        if (Shell("psql -X -q -h '" + pgDir_ + "' -p " + pgPort_ + " -U postgres -d postgres -c 'SELECT 1' " +
-                  ">/dev/null 2>&1") != 0) {
-            why = "no PostgreSQL server answers on socket " + pgDir_ + " port " + pgPort_ +
-                  "; start one with tools/start-postgres.sh";
-            return false;
-        }
-        return true;
+        const PostgresServer server;
+        pgDir_ = server.dir;
+        pgPort_ = server.port;
+        return server.Answers(why);
     }
 
     std::string pgDir_;
@@ -146,31 +106,9 @@ TEST_F(RoundTrip, PostgresCodePages) {
     std::string why;
     if (!PostgresAnswers(why)) QZ_SKIP_OR_FAIL_IN_CI(why);
 
-    struct Case {
-        int codePage;
-        std::string bytes;
-        std::string utf8;
-    };
-    const Case cases[] = {
-        {437, "\x82t\x82 \x9B", "été ¢"},
-        {850, "M\x81nchen \xD5", "München ı"},
-        {852, "\xA5\xA9\xE4", "ąęń"},
-        {866, "\x8F\xE0\xA8\xA2\xA5\xE2", "Привет"},
-        {874, "\xA1\xD2\xC3", "การ"},
-        {1250, "\x8Elu\x9Dou\xE8k\xFD", "Žluťoučký"},
-        {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
-        {1252, "\x80 na\xEFve", "€ naïve"},
-        {1253, "\xC5\xEB\xEB\xDC\xE4\xE1", "Ελλάδα"},
-        {1254, "\xDE" "ehir \xD0", "Şehir Ğ"},
-        {1255, "\xF9\xEC\xE5\xED", "שלום"},
-        {1256, "\xC7\xE1\xDA\xD1\xC8\xED\xC9", "العربية"},
-        {1257, "\xC0\xE8i\xFB", "Ąčiū"},
-        // A letter and a combining mark after it stay two characters.
-        {1258, "Vi\xEA\xF2t", "Vi\xC3\xAA\xCC\xA3t"},
-    };
     std::string input;
     std::vector<std::string> expected;
-    for (const Case& c : cases) {
+    for (const CodePageCase& c : CodePageCases()) {
         const std::string path =
             Table({{"CP", aftInteger}, {"STR", aftString, 20}, {"MEM", aftMemo}},
                   {{{Cell::Int(c.codePage), Cell::Text(c.bytes), Cell::Memo(c.bytes + "\t" + c.bytes)}}}, {},

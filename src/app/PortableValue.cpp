@@ -1,0 +1,199 @@
+#include "app/PortableValue.h"
+
+#include <cmath>
+
+#include "adt/QzADT.h"
+#include "app/OutputFormats.h"
+#include "platform/Convert.h"
+#include "platform/Text.h"
+#include "platform/ValueText.h"
+
+namespace qz {
+
+namespace {
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// An exponent beyond this, either way, makes a number of more than a thousand digits: no
+// table holds one as a value.
+constexpr int32_t kLargestExponent = 1000;
+
+}  // namespace
+
+bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDigits, int32_t& fractionDigits) {
+    size_t i = 0;
+    size_t end = text.size();
+    while (i < end && text[i] == ' ') ++i;
+    while (end > i && text[end - 1] == ' ') --end;
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t wholeStart = i;
+    while (i < end && IsDigitChar(text[i])) ++i;
+    const std::string_view whole = text.substr(wholeStart, i - wholeStart);
+    std::string_view fraction;
+    if (i < end && text[i] == '.') {
+        const size_t fractionStart = ++i;
+        while (i < end && IsDigitChar(text[i])) ++i;
+        fraction = text.substr(fractionStart, i - fractionStart);
+    }
+    if (whole.empty() && fraction.empty()) return false;
+    int32_t exponent = 0;
+    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < end && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+        const size_t expStart = i;
+        for (; i < end && IsDigitChar(text[i]); ++i) {
+            exponent = exponent * 10 + (text[i] - '0');
+            if (exponent > kLargestExponent) return false;
+        }
+        if (i == expStart) return false;
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (i != end) return false;
+
+    // The digits without the point, and where the point stands among them after the exponent.
+    std::string digits;
+    digits.reserve(whole.size() + fraction.size());
+    digits.append(whole).append(fraction);
+    int64_t point = static_cast<int64_t>(whole.size()) + exponent;
+    // Only the zeros that the exponent moves the point across are added; the digits as written
+    // (trailing zeros of the fraction included) are kept.
+    if (point < 0) {
+        digits.insert(0, static_cast<size_t>(-point), '0');
+        point = 0;
+    } else if (point > static_cast<int64_t>(digits.size())) {
+        digits.append(static_cast<size_t>(point) - digits.size(), '0');
+    }
+    std::string_view w = std::string_view(digits).substr(0, static_cast<size_t>(point));
+    std::string_view f = std::string_view(digits).substr(static_cast<size_t>(point));
+    while (!w.empty() && w.front() == '0') w.remove_prefix(1);
+    const bool zero = w.empty() && f.find_first_not_of('0') == std::string_view::npos;
+    out.clear();
+    if (negative && !zero) out.push_back('-');
+    if (w.empty()) {
+        out.push_back('0');
+    } else {
+        out.append(w);
+    }
+    if (!f.empty()) out.append(1, '.').append(f);
+    wholeDigits = static_cast<int32_t>(w.size());
+    const size_t lastSignificant = f.find_last_not_of('0');
+    fractionDigits = lastSignificant == std::string_view::npos ? 0 : static_cast<int32_t>(lastSignificant + 1);
+    return true;
+}
+
+TPortableValue TPortableReader::Decimal(std::string_view text) {
+    TPortableValue v;
+    if (!ReadPlainDecimal(text, text_, v.wholeDigits, v.fractionDigits)) {
+        v.kind = TValueKind::Unfit;
+        return v;
+    }
+    v.kind = TValueKind::Decimal;
+    v.text = text_;
+    return v;
+}
+
+TPortableValue TPortableReader::Text(std::string_view bytes) {
+    text_.clear();
+    if (page_ != nullptr) AppendCodePageAsUtf8(text_, bytes, *page_);
+    TPortableValue v;
+    v.kind = TValueKind::Text;
+    v.text = text_;
+    return v;
+}
+
+TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const FieldTypeRow& type,
+                                     const Variant& value) {
+    TPortableValue v;
+    const VarType valueType = value.Type();
+    if (valueType == varEmpty || valueType == varNull) return v;
+    // Fields whose decoded value loses bytes the file holds: RAW (untrimmed), NChar and
+    // NVarChar (their UTF-16 straight to UTF-8) and Numeric (every digit as written).
+    if (reader != nullptr && !type.memo) {
+        if (type.binary) {
+            v.kind = TValueKind::Bytes;
+            v.text = reader->FieldBytes(field).Text(bytes_);
+            return v;
+        }
+        if (type.wide) {
+            const ByteReader bytes = reader->FieldBytes(field);
+            wide_.resize(bytes.size() / 2);
+            for (size_t k = 0; k < wide_.size(); ++k) wide_[k] = static_cast<char16_t>(bytes.u16le(2 * k));
+            text_.clear();
+            AppendWideAsUtf8(text_, TrimControl(std::u16string_view(wide_)));
+            v.kind = TValueKind::Text;
+            v.text = text_;
+            return v;
+        }
+        if (type.number == TNumberKind::Numeric) return Decimal(reader->FieldBytes(field).Text(bytes_));
+    }
+    switch (valueType) {
+        case varBoolean:
+            v.kind = TValueKind::Boolean;
+            v.boolean = value.BooleanValue();
+            return v;
+        case varSmallint:
+        case varInteger:
+        case varByte:
+        case varInt64:
+            v.kind = TValueKind::Integer;
+            v.integer = value.Int64Value();
+            return v;
+        case varSingle:
+        case varDouble:
+            if (type.number == TNumberKind::Currency) {
+                // An amount held as a double: its exact decimal (NaN and the infinities stay
+                // doubles, which a numeric column of the scripts cannot hold).
+                if (std::isfinite(value.DoubleValue())) {
+                    bytes_.clear();
+                    AppendExactDouble(bytes_, value.DoubleValue());
+                    return Decimal(bytes_);
+                }
+            }
+            v.kind = TValueKind::Float;
+            v.real = value.DoubleValue();
+            return v;
+        case varCurrency: {
+            char buf[kValueTextRoom];
+            const char* end = WriteCurrencyText(buf, value.CurrencyUnits());
+            return Decimal(std::string_view(buf, static_cast<size_t>(end - buf)));
+        }
+        case varDate:
+            text_.clear();
+            if (!AppendIsoDateTime(text_, value.DoubleValue(), type)) {
+                v.kind = TValueKind::Unfit;
+                return v;
+            }
+            v.kind = type.dateTime == TDateTimeKind::Date   ? TValueKind::Date
+                     : type.dateTime == TDateTimeKind::Time ? TValueKind::Time
+                                                            : TValueKind::TimeStamp;
+            v.text = text_;
+            return v;
+        case varString:
+            if (type.binary) {
+                v.kind = TValueKind::Bytes;  // Binary, Image
+                v.text = value.StringValue();
+                return v;
+            }
+            if (type.number == TNumberKind::Numeric) return Decimal(value.StringValue());
+            return Text(value.StringValue());
+        case varOleStr:
+            text_.clear();
+            AppendWideAsUtf8(text_, value.WideValue());
+            v.kind = TValueKind::Text;
+            v.text = text_;
+            return v;
+        default:
+            text_.clear();
+            if (!AppendVarText(text_, value)) {
+                v.kind = TValueKind::Unfit;
+                return v;
+            }
+            v.kind = TValueKind::Text;
+            v.text = text_;
+            return v;
+    }
+}
+
+}  // namespace qz

@@ -1,0 +1,73 @@
+// A column's value as the database scripts and JSON lines tell values apart: Null, a Boolean,
+// an integer, a double, an exact decimal, a date, a time, a timestamp, a UTF-8 text or bytes.
+// Read once per value from the decoded value and, where the decoded value loses what the file
+// holds, from the field's bytes: NChar and NVarChar as UTF-16, RAW untrimmed, Numeric as the
+// digits the record holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "adt/FieldTypes.h"
+#include "platform/CodePages.h"
+#include "platform/Variant.h"
+
+namespace qz {
+
+class TADT;
+
+enum class TValueKind : uint8_t {
+    Null,
+    Boolean,
+    Integer,
+    Float,
+    Decimal,    // text: a plain decimal, "-" and digits with at most one '.', no exponent
+    Date,       // text: YYYY-MM-DD
+    Time,       // text: HH:MM:SS[.mmm]; a time outside its day is written with its date
+    TimeStamp,  // text: YYYY-MM-DD HH:MM:SS[.mmm]
+    Text,       // text: UTF-8 (a NUL byte included, where the table holds one)
+    Bytes,      // text: the bytes as they are
+    Unfit,      // a value that no column of its type holds: a Numeric text that is no number,
+                // a date without a text
+};
+
+struct TPortableValue {
+    TValueKind kind = TValueKind::Null;
+    bool boolean = false;
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view text;  // in the reader's buffers; valid until the next Read
+    // For Decimal: the digits before the point (leading zeros not counted) and after it
+    // (trailing zeros not counted).
+    int32_t wholeDigits = 0;
+    int32_t fractionDigits = 0;
+};
+
+// Reads a value in the form of a plain decimal: blanks around it, a sign, digits with at most
+// one '.', an exponent of at most 1000 either way. Writes "-" (when negative and not zero),
+// the digits before the point without leading zeros ("0" when none), and the point and the
+// digits after it as written when there are some. False when text is no such number.
+bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDigits, int32_t& fractionDigits);
+
+// The reader of the values of a conversion's columns: its buffers are reused for every value.
+class TPortableReader {
+public:
+    explicit TPortableReader(const CodePage* page) : page_(page) {}
+
+    // The value of field `field` (of the given type) in the reader's current record, whose
+    // decoded value is value. reader may be null (then no field bytes are read: NChar,
+    // NVarChar, RAW and Numeric are read from the decoded value).
+    TPortableValue Read(const TADT* reader, int32_t field, const FieldTypeRow& type, const Variant& value);
+
+private:
+    TPortableValue Decimal(std::string_view text);
+    TPortableValue Text(std::string_view bytes);
+
+    const CodePage* page_;  // of the table's 8-bit texts
+    std::string text_;
+    std::string bytes_;
+    std::u16string wide_;
+};
+
+}  // namespace qz

@@ -1,0 +1,77 @@
+// The database scripts: /format=postgresql, a script that psql runs as it stands (BEGIN,
+// CREATE TABLE, COPY ... FROM stdin with the rows in COPY's text form, COMMIT), and
+// /format=sqlite, a script for the sqlite3 shell (BEGIN, CREATE TABLE, INSERT statements of
+// many rows each, COMMIT). Here: the names, the column types, the text before the rows and
+// after them, and each value's text; the rows themselves are lines of the line writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adt/FieldTypes.h"
+#include "app/Options.h"
+#include "app/PortableValue.h"
+
+namespace qz {
+
+// A column of a script's table.
+struct TScriptColumn {
+    std::string name;  // UTF-8, unique among the table's columns as the database compares names
+    const FieldTypeRow* type;
+    // A Numeric field's length and decimals, the precision and scale of its column (0: none).
+    int32_t precision = 0;
+    int32_t scale = 0;
+};
+
+// The names that MakeColumnNamesFit changed: how many, and the first one before and after.
+struct TRenamedColumns {
+    int32_t count = 0;
+    std::string firstName;
+    std::string firstColumn;
+};
+
+// Column names as the database can hold them: an empty name becomes "fieldN" (N its position,
+// from 1); PostgreSQL keeps 63 bytes of a name; a name equal to an earlier one (SQLite: in
+// any letter case of A to Z) gets "_2", "_3", ...
+TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format);
+
+namespace msg {
+// An SQLite table needs a column.
+extern const char* const kNoColumnForSqlite;
+}  // namespace msg
+
+// The column type of a field type in the format's database.
+std::string ColumnTypeName(const TScriptColumn& column, TOutputFormat format);
+
+// An identifier in double quotes (quotes inside doubled): every name is quoted, so that
+// reserved words, blanks and letter case stand as written.
+void AppendQuotedName(std::string& out, std::string_view utf8);
+
+// The script before the first row: the client's settings, BEGIN, with replace "DROP TABLE IF
+// EXISTS", CREATE TABLE and, for PostgreSQL, the COPY statement.
+std::string ScriptBeginning(TOutputFormat format, std::string_view table, const std::vector<TScriptColumn>& columns,
+                            bool replace);
+
+// SQLite's INSERT statement that the rows of a statement follow, ending in "VALUES\n".
+std::string InsertStatement(std::string_view table, const std::vector<TScriptColumn>& columns);
+
+// The script after the last row: COMMIT when complete, otherwise ROLLBACK, so that a table
+// whose conversion ended with an error leaves nothing of itself in the database.
+// statementOpen: an INSERT statement has rows and no ';' yet.
+std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen);
+
+// A value in COPY's text form: Null as \N, Booleans t and f, texts with '\\', TAB, LF and CR
+// escaped, bytes as \\x and hexadecimal. False, with nothing written, when the column cannot
+// hold the value (a text with a NUL byte, a number beyond the column's precision, a time with
+// a date).
+bool AppendCopyValue(std::string& out, const TPortableValue& value, const TScriptColumn& column);
+
+// A value as an SQLite literal: NULL, 1 and 0, numbers as they are, texts in single quotes
+// (a CR joined in as char(13)), bytes as X'...'. A text with a NUL byte is written as
+// CAST(X'...' AS TEXT), which keeps it.
+// False, with nothing written, for a value that SQLite cannot hold (a NaN).
+bool AppendSqliteValue(std::string& out, const TPortableValue& value);
+
+}  // namespace qz

@@ -1,0 +1,195 @@
+// The pieces of the database scripts: numbers read as plain decimals, column names made to fit
+// the database, and the values' texts in COPY's text form and as SQLite literals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/SqlScript.h"
+
+namespace qz {
+namespace {
+
+TEST(PlainDecimal, ReadsTheNumbersATableHolds) {
+    struct Case {
+        const char* text;
+        const char* plain;  // nullptr: no number
+        int32_t whole;
+        int32_t fraction;
+    };
+    const Case cases[] = {
+        {"  123.45", "123.45", 3, 2},
+        {"-0.01", "-0.01", 0, 2},
+        {"+007", "7", 1, 0},
+        {"12.50  ", "12.50", 2, 1},     // the digits as written; the trailing zero is no precision
+        {"-0", "0", 0, 0},              // a decimal has no negative zero
+        {"-0.000", "0.000", 0, 0},
+        {".5", "0.5", 0, 1},
+        {"5.", "5", 1, 0},
+        {"1.5E3", "1500", 4, 0},
+        {"1.25e-3", "0.00125", 0, 5},
+        {"12345678901234567890.12", "12345678901234567890.12", 20, 2},
+        {"1e1001", nullptr, 0, 0},  // too far for any column: refused
+        {"", nullptr, 0, 0},
+        {"   ", nullptr, 0, 0},
+        {"abc", nullptr, 0, 0},
+        {"1.2.3", nullptr, 0, 0},
+        {"1e", nullptr, 0, 0},
+        {"-", nullptr, 0, 0},
+        {"1 2", nullptr, 0, 0},
+        {"0x10", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out = "stale";
+        int32_t whole = -1, fraction = -1;
+        const bool read = ReadPlainDecimal(c.text, out, whole, fraction);
+        ASSERT_EQ(read, c.plain != nullptr);
+        if (!read) continue;
+        EXPECT_EQ(out, c.plain);
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(fraction, c.fraction);
+    }
+}
+
+std::vector<TScriptColumn> ColumnsNamed(const std::vector<std::string>& names) {
+    std::vector<TScriptColumn> columns;
+    for (const std::string& name : names) columns.push_back({name, &FieldTypeOf(aftInteger)});
+    return columns;
+}
+
+std::vector<std::string> NamesOf(const std::vector<TScriptColumn>& columns) {
+    std::vector<std::string> names;
+    for (const TScriptColumn& c : columns) names.push_back(c.name);
+    return names;
+}
+
+TEST(ColumnNames, MadeUniqueAndFitForTheDatabase) {
+    const std::string long70(70, 'x');
+    auto pg = ColumnsNamed({"ID", "id", "", "ID", long70, long70 + "y"});
+    const TRenamedColumns pgRenamed = MakeColumnNamesFit(pg, TOutputFormat::PostgreSql);
+    // PostgreSQL tells letter cases apart and keeps 63 bytes of a name.
+    EXPECT_EQ(NamesOf(pg), (std::vector<std::string>{"ID", "id", "field3", "ID_2", std::string(63, 'x'),
+                                                     std::string(61, 'x') + "_2"}));
+    EXPECT_EQ(pgRenamed.count, 4);
+    EXPECT_EQ(pgRenamed.firstName, "");
+    EXPECT_EQ(pgRenamed.firstColumn, "field3");
+
+    // SQLite does not tell A to Z from a to z apart.
+    auto lite = ColumnsNamed({"ID", "id", "Id_2", "field1"});
+    const TRenamedColumns liteRenamed = MakeColumnNamesFit(lite, TOutputFormat::Sqlite);
+    EXPECT_EQ(NamesOf(lite), (std::vector<std::string>{"ID", "id_2", "Id_2_2", "field1"}));
+    EXPECT_EQ(liteRenamed.count, 2);
+
+    // A name of multi-byte letters is cut between letters.
+    std::string greek;
+    for (int i = 0; i < 40; ++i) greek += "\xCE\xA9";  // 80 bytes
+    auto cut = ColumnsNamed({greek});
+    MakeColumnNamesFit(cut, TOutputFormat::PostgreSql);
+    EXPECT_EQ(cut[0].name, greek.substr(0, 62));
+}
+
+TEST(ScriptText, QuotedNamesAndTheEnding) {
+    std::string out;
+    AppendQuotedName(out, "say \"hi\"");
+    EXPECT_EQ(out, "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(ScriptEnding(TOutputFormat::PostgreSql, true, false), "\\.\nCOMMIT;\n");
+    EXPECT_EQ(ScriptEnding(TOutputFormat::PostgreSql, false, false), "\\.\nROLLBACK;\n");
+    EXPECT_EQ(ScriptEnding(TOutputFormat::Sqlite, true, true), ";\nCOMMIT;\n");
+    EXPECT_EQ(ScriptEnding(TOutputFormat::Sqlite, false, false), "ROLLBACK;\n");
+}
+
+TPortableValue ValueOf(TValueKind kind, std::string_view text = {}) {
+    TPortableValue v;
+    v.kind = kind;
+    v.text = text;
+    return v;
+}
+
+TPortableValue DecimalOf(std::string_view text, int32_t whole, int32_t fraction) {
+    TPortableValue v = ValueOf(TValueKind::Decimal, text);
+    v.wholeDigits = whole;
+    v.fractionDigits = fraction;
+    return v;
+}
+
+TPortableValue FloatOf(double x) {
+    TPortableValue v = ValueOf(TValueKind::Float);
+    v.real = x;
+    return v;
+}
+
+TEST(ScriptText, ValuesInCopyFormAndAsSqliteLiterals) {
+    const TScriptColumn plain{"c", &FieldTypeOf(aftString)};
+    const TScriptColumn numeric{"n", &FieldTypeOf(aftNumeric), 6, 2};
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        TPortableValue value;
+        const TScriptColumn* column;
+        const char* copy;    // nullptr: the column cannot hold it
+        const char* sqlite;  // nullptr: SQLite cannot hold it
+    };
+    const std::string withNul("a\0b", 3);
+    const Case cases[] = {
+        {ValueOf(TValueKind::Null), &plain, "\\N", "NULL"},
+        {ValueOf(TValueKind::Text), &plain, "", "''"},
+        {ValueOf(TValueKind::Text, "a\\b\tc\nd\re'f"), &plain, "a\\\\b\\tc\\nd\\re'f", "'a\\b\tc\nd'||char(13)||'e''f'"},
+        {ValueOf(TValueKind::Text, "\\."), &plain, "\\\\.", "'\\.'"},
+        {ValueOf(TValueKind::Text, withNul), &plain, nullptr, "CAST(X'610062' AS TEXT)"},
+        {ValueOf(TValueKind::Bytes, std::string_view("\x00\xFF", 2)), &plain, "\\\\x00ff", "X'00ff'"},
+        {ValueOf(TValueKind::Date, "0099-01-02"), &plain, "0099-01-02", "'0099-01-02'"},
+        {ValueOf(TValueKind::Time, "13:05:09.007"), &plain, "13:05:09.007", "'13:05:09.007'"},
+        // A time outside its day keeps its date: no time column holds that.
+        {ValueOf(TValueKind::Time, "1899-12-31 01:00:00"), &plain, nullptr, "'1899-12-31 01:00:00'"},
+        {DecimalOf("1234.5", 4, 1), &numeric, "1234.5", "1234.5"},
+        {DecimalOf("12345", 5, 0), &numeric, nullptr, "12345"},     // beyond 4 digits before the point
+        {DecimalOf("1.125", 1, 3), &numeric, nullptr, "1.125"},     // beyond 2 decimals
+        {DecimalOf("1.100", 1, 1), &numeric, "1.100", "1.100"},     // trailing zeros are no precision
+        {FloatOf(0.1), &plain, "0.1", "0.1"},
+        {FloatOf(std::nan("")), &plain, "NaN", nullptr},
+        {FloatOf(-inf), &plain, "-Infinity", "-9e999"},
+        {FloatOf(inf), &numeric, nullptr, "9e999"},  // a numeric column of a precision holds no infinity
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value.text) + " / " + c.column->name);
+        std::string copy = "<", lite = "<";
+        EXPECT_EQ(AppendCopyValue(copy, c.value, *c.column), c.copy != nullptr);
+        EXPECT_EQ(copy, std::string("<") + (c.copy ? c.copy : ""));
+        EXPECT_EQ(AppendSqliteValue(lite, c.value), c.sqlite != nullptr);
+        EXPECT_EQ(lite, std::string("<") + (c.sqlite ? c.sqlite : ""));
+    }
+}
+
+TEST(ScriptText, ColumnTypes) {
+    struct Case {
+        TScriptColumn column;
+        const char* postgres;
+        const char* sqlite;
+    };
+    const Case cases[] = {
+        {{"", &FieldTypeOf(aftLogical)}, "boolean", "INTEGER"},
+        {{"", &FieldTypeOf(aftShortInt)}, "smallint", "INTEGER"},
+        {{"", &FieldTypeOf(aftAutoInc)}, "integer", "INTEGER"},
+        {{"", &FieldTypeOf(aftRowVersion)}, "bigint", "INTEGER"},
+        {{"", &FieldTypeOf(aftDouble)}, "double precision", "REAL"},
+        {{"", &FieldTypeOf(aftMoney), 19, 4}, "numeric(19,4)", "NUMERIC"},
+        {{"", &FieldTypeOf(aftNumeric), 10, 0}, "numeric(10)", "NUMERIC"},
+        {{"", &FieldTypeOf(aftNumeric)}, "numeric", "NUMERIC"},
+        {{"", &FieldTypeOf(aftCompactDate)}, "date", "TEXT"},
+        {{"", &FieldTypeOf(aftTime)}, "time", "TEXT"},
+        {{"", &FieldTypeOf(aftModTime)}, "timestamp", "TEXT"},
+        {{"", &FieldTypeOf(aftNMemo)}, "text", "TEXT"},
+        {{"", &FieldTypeOf(aftImage)}, "bytea", "BLOB"},
+        {{"", &FieldTypeOf(aftRaw)}, "bytea", "BLOB"},
+        {{"", &FieldTypeOf(25)}, "text", "TEXT"},
+        {{"", &FieldTypeOf(999)}, "text", "TEXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column.type->name);
+        EXPECT_EQ(ColumnTypeName(c.column, TOutputFormat::PostgreSql), c.postgres);
+        EXPECT_EQ(ColumnTypeName(c.column, TOutputFormat::Sqlite), c.sqlite);
+    }
+}
+
+}  // namespace
+}  // namespace qz
