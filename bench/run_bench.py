@@ -11,10 +11,12 @@ and prints the medians of the wall times, their ratios, the median CPU times and
 resident memory of both conversions. With --memory it also converts a table four times larger
 and compares the peak resident memory. With --baseline QUILLEX (a binary built from another
 commit) the same two conversions by that binary are timed in the same rounds, and the ratios
-of this build's medians to the baseline's are printed.
+of this build's medians to the baseline's are printed. With --formats the conversions with
+/format=jsonl, /format=postgresql and /format=sqlite are timed in the same rounds as well, and
+their ratios to the plain conversion printed.
 
     python3 bench/run_bench.py [--records 1000000] [--reps 5] [--memory] [--extra '/utf8']
-                               [--baseline OTHER/src/app/quillex]
+                               [--baseline OTHER/src/app/quillex] [--formats]
 """
 import argparse
 import os
@@ -26,6 +28,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FILTER = "/where=(CITY=Paris)AND(PRICE>5000)AND(QTY<30000)"
+FORMATS = ("jsonl", "postgresql", "sqlite")
 
 
 def run(cmd, **kw):
@@ -94,6 +97,7 @@ def main():
     ap.add_argument("--memory", action="store_true", help="also compare peak memory with a 4x table")
     ap.add_argument("--extra", action="append", default=[], help="an option added to the timed conversions")
     ap.add_argument("--baseline", help="a quillex binary of another commit, timed in the same rounds")
+    ap.add_argument("--formats", action="store_true", help="also time each /format= against the plain conversion")
     args = ap.parse_args()
 
     quillex, generator = build(args.build)
@@ -115,6 +119,10 @@ def main():
         runs += [("base plain", base_plain), ("base filter", base_plain + [FILTER])]
         times.update({"base plain": [], "base filter": []})
         timed(base_plain)  # warm-up
+    if args.formats:
+        for f in FORMATS:
+            runs.append((f, [quillex, adt, out, "/format=" + f] + args.extra))
+            times[f] = []
     timed(plain_cmd)  # warm-up
     for _ in range(args.reps):
         remove(copy_adt, copy_adm)
@@ -145,6 +153,11 @@ def main():
             print(f"{k:11s} median {med[k]:.3f} s   (min {min(times[k]):.3f}, max {max(times[k]):.3f})")
         print(f"ratio plain / baseline plain   = {med['plain'] / med['base plain']:.3f}")
         print(f"ratio filter / baseline filter = {med['filter'] / med['base filter']:.3f}")
+    if args.formats:
+        for f in FORMATS:
+            print(f"{f:10s} median {med[f]:.3f} s   (min {min(times[f]):.3f}, max {max(times[f]):.3f})   "
+                  f"ratio to plain {med[f] / med['plain']:.2f}   (target: at most 1.5); CPU time ratio "
+                  f"{statistics.median(CPU[f]) / statistics.median(CPU['plain']):.2f}")
     cpu = {k: statistics.median(v) for k, v in CPU.items()}
     cpu_copy = [a + b for a, b in zip(CPU["copy.adt"], CPU["copy.adm"])]
     cpu["copy"] = statistics.median(cpu_copy)

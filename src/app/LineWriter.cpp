@@ -92,52 +92,86 @@ TWritten TLineWriter::OptionText(TLineWriter& w, const TColumnPlan& c, const Var
     return w.options_->Append(w.out_.Line(), c.optionColumn, value, w.reader_);
 }
 
+namespace {
+
+// Whether a UTF-8 text is written in a JSON string as it is (no '"', '\\' or control
+// character), eight bytes at a time.
+bool PlainJsonText(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = kOnes * 0x80;
+    // A byte of w is zero (or, for the bytes below 32, below 32) where its high bit is set here.
+    auto zeroBytes = [](uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, text.data() + i, 8);
+        const uint64_t below32 = (w - kOnes * 0x20) & ~w & kHigh;
+        if ((below32 | zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\'))) != 0) return false;
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TWritten TLineWriter::JsonText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
-    std::string& out = w.out_.Line();
+    TLineOut& out = w.out_;
     const TPortableValue v = w.portable_.Read(w.reader_, c.field, *c.type, value);
     switch (v.kind) {
         case TValueKind::Null:
             out.append("null");
             break;
         case TValueKind::Boolean:
-            out.append(v.boolean ? "true" : "false");
+            out.append(v.boolean ? std::string_view("true") : std::string_view("false"));
             break;
         case TValueKind::Integer: {
-            char buf[kValueTextRoom];
-            out.append(buf, WriteIntegerText(buf, v.integer));
+            char* p = out.Room(kValueTextRoom);
+            out.MoveTo(WriteIntegerText(p, v.integer));
             break;
         }
-        case TValueKind::Float:
+        case TValueKind::Float: {
             // The shortest text that reads back exactly; NaN and the infinities, which JSON
             // cannot hold as numbers, as the strings "NaN", "Infinity" and "-Infinity".
-            if (std::isfinite(v.real)) {
-                AppendExactDouble(out, v.real);
-            } else {
-                w.scratch_.clear();
-                AppendExactDouble(w.scratch_, v.real);
-                AppendJsonString(out, w.scratch_);
-            }
+            const bool finite = std::isfinite(v.real);
+            char* p = out.Room(kExactDoubleRoom + 2);
+            if (!finite) *p++ = '"';
+            p = WriteExactDouble(p, v.real);
+            if (!finite) *p++ = '"';
+            out.MoveTo(p);
             break;
+        }
         case TValueKind::Decimal:
             out.append(v.text);
             break;
-        case TValueKind::TimeStamp: {
-            // The ISO form with 'T' between the date and the time.
-            const size_t blank = v.text.find(' ');
-            w.scratch_.assign(v.text);
-            if (blank != std::string_view::npos) w.scratch_[blank] = 'T';
-            AppendJsonString(out, w.scratch_);
-            break;
-        }
         case TValueKind::Date:
         case TValueKind::Time:
+        case TValueKind::TimeStamp: {
+            // The ISO form, with 'T' between the date and the time of a timestamp.
+            char* p = out.Room(v.text.size() + 2);
+            *p++ = '"';
+            std::memcpy(p, v.text.data(), v.text.size());
+            if (v.kind == TValueKind::TimeStamp && v.text.size() > 10 && p[10] == ' ') p[10] = 'T';
+            p += v.text.size();
+            *p++ = '"';
+            out.MoveTo(p);
+            break;
+        }
         case TValueKind::Text:
-            AppendJsonString(out, v.text);
+            if (v.text.size() <= TLineOut::kCopiedText && PlainJsonText(v.text)) {
+                out.push_back('"');
+                out.append(v.text);
+                out.push_back('"');
+            } else {
+                AppendJsonString(out.Line(), v.text);
+            }
             break;
         case TValueKind::Bytes:
             w.scratch_.clear();
             AppendBase64(w.scratch_, v.text);
-            AppendJsonString(out, w.scratch_);
+            AppendJsonString(out.Line(), w.scratch_);
             break;
         case TValueKind::Unfit:
             w.NoteUnfit(c);
@@ -148,21 +182,19 @@ TWritten TLineWriter::JsonText(TLineWriter& w, const TColumnPlan& c, const Varia
 }
 
 TWritten TLineWriter::CopyText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
-    std::string& out = w.out_.Line();
     const TPortableValue v = w.portable_.Read(w.reader_, c.field, *c.type, value);
-    if (!AppendCopyValue(out, v, w.scriptColumns_[c.optionColumn])) {
+    if (!AppendCopyValue(w.out_, v, w.scriptColumns_[c.optionColumn])) {
         w.NoteUnfit(c);
-        out.append("\\N");
+        w.out_.append("\\N");
     }
     return TWritten::Text;
 }
 
 TWritten TLineWriter::SqliteText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
-    std::string& out = w.out_.Line();
     const TPortableValue v = w.portable_.Read(w.reader_, c.field, *c.type, value);
-    if (!AppendSqliteValue(out, v)) {
+    if (!AppendSqliteValue(w.out_, v)) {
         w.NoteUnfit(c);
-        out.append("NULL");
+        w.out_.append("NULL");
     }
     return TWritten::Text;
 }

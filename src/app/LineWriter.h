@@ -20,6 +20,7 @@
 
 #include "adt/FieldTypes.h"
 #include "app/BoundedText.h"
+#include "app/LineOut.h"
 #include "app/FieldWriter.h"
 #include "app/Options.h"
 #include "app/PortableValue.h"
@@ -31,54 +32,6 @@ namespace qz {
 
 class TADT;
 class TOutputBuffer;
-
-// The line being written: a chunk of short texts in front of the line's string.
-class TLineOut {
-public:
-    // Texts up to this length are copied into the chunk (which holds several of them).
-    static constexpr size_t kCopiedText = 256;
-
-    void Begin(std::string& line) {
-        line_ = &line;
-        p_ = chunk_;
-    }
-    // Room for n more bytes (at most kCopiedText + kValueTextRoom) at Position().
-    [[gnu::always_inline]] char* Room(size_t n) {
-        if (static_cast<size_t>(chunk_ + sizeof chunk_ - p_) < n) Flush();
-        return p_;
-    }
-    char* Position() const { return p_; }
-    void MoveTo(char* end) { p_ = end; }
-    [[gnu::always_inline]] void Put(std::string_view text) {
-        if (text.size() == 1) {
-            *Room(1) = text[0];
-            ++p_;
-        } else if (text.size() <= kCopiedText) {
-            char* p = Room(text.size());
-            if (!text.empty()) std::memcpy(p, text.data(), text.size());
-            p_ = p + text.size();
-        } else {
-            Flush();
-            line_->append(text);
-        }
-    }
-    // The whole line so far, for texts that are appended to a string.
-    std::string& Line() {
-        Flush();
-        return *line_;
-    }
-    // Bytes written since Begin.
-    size_t Offset() const { return line_->size() + static_cast<size_t>(p_ - chunk_); }
-    void Flush() {
-        if (p_ != chunk_) line_->append(chunk_, static_cast<size_t>(p_ - chunk_));
-        p_ = chunk_;
-    }
-
-private:
-    std::string* line_ = nullptr;
-    char* p_ = chunk_;
-    char chunk_[2048];
-};
 
 class TLineWriter;
 

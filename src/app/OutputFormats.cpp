@@ -11,36 +11,44 @@ namespace qz {
 
 namespace {
 
-// Appends value as exactly `width` decimal digits (value below 10^width, not negative).
-void AppendDigits(std::string& out, int64_t value, int width) {
-    char digits[8];
-    for (int i = width - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+// Writes value as exactly `width` decimal digits (value below 10^width, not negative), two at
+// a time.
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+char* WriteDigits(char* p, int64_t value, int width) {
+    int i = width;
+    while (i >= 2) {
+        i -= 2;
+        std::memcpy(p + i, kTwoDigits + 2 * (value % 100), 2);
+        value /= 100;
     }
-    out.append(digits, static_cast<size_t>(width));
+    if (i == 1) p[0] = static_cast<char>('0' + value % 10);
+    return p + width;
 }
 
-void AppendIsoDate(std::string& out, int year, int month, int day) {
-    AppendDigits(out, year, 4);
-    out.push_back('-');
-    AppendDigits(out, month, 2);
-    out.push_back('-');
-    AppendDigits(out, day, 2);
+char* WriteIsoDate(char* p, int year, int month, int day) {
+    p = WriteDigits(p, year, 4);
+    *p++ = '-';
+    p = WriteDigits(p, month, 2);
+    *p++ = '-';
+    return WriteDigits(p, day, 2);
 }
 
-void AppendIsoTime(std::string& out, int32_t msOfDay) {
+char* WriteIsoTime(char* p, int32_t msOfDay) {
     int hour = 0, minute = 0, second = 0, ms = 0;
     DecodeTime(msOfDay, hour, minute, second, ms);
-    AppendDigits(out, hour, 2);
-    out.push_back(':');
-    AppendDigits(out, minute, 2);
-    out.push_back(':');
-    AppendDigits(out, second, 2);
+    p = WriteDigits(p, hour, 2);
+    *p++ = ':';
+    p = WriteDigits(p, minute, 2);
+    *p++ = ':';
+    p = WriteDigits(p, second, 2);
     if (ms != 0) {
-        out.push_back('.');
-        AppendDigits(out, ms, 3);
+        *p++ = '.';
+        p = WriteDigits(p, ms, 3);
     }
+    return p;
 }
 
 enum class IsoParts { Date, Time, Both, DateAndAnyTime };
@@ -70,24 +78,80 @@ constexpr std::array<char, 256> MakeEscapes() {
 }
 constexpr std::array<char, 256> kEscapes = MakeEscapes();
 
+// The powers of ten that the short way below divides by (each an exact double).
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// The shortest text of x, as std::to_chars writes it, for the doubles that data mostly holds:
+// x the double nearest to m / 10^k, m an integer below 10^15 and k at most 8, written in fixed
+// notation. Returns the end of the text at p (at most 26 characters), or nullptr where the
+// general way must decide (other doubles, zero, and where the scientific notation is shorter).
+//
+// The digits are the shortest: two decimals of at most 15 digits that are multiples of 10^-k
+// lie at least 10^-k apart, and a double below 10^15 * 10^-k has neighbours less than a fifth
+// of that away, so no other decimal of as few digits reads back as x. The division by an exact
+// power of ten rounds correctly, so the check m / 10^k == x says that x is the nearest double.
+char* WriteShortDecimalDouble(char* p, double x) {
+    const double a = std::fabs(x);
+    if (!(a > 0) || !(a < 1e15)) return nullptr;
+    for (int k = 0; k <= 8; ++k) {
+        const double scaled = a * kPowersOfTen[k];
+        if (!(scaled < 1e15)) return nullptr;
+        const double rounded = std::nearbyint(scaled);
+        if (rounded / kPowersOfTen[k] != a) continue;
+        auto m = static_cast<uint64_t>(rounded);
+        // The digits of m; for k = 0 its trailing zeros are no significant digits.
+        char digits[20];
+        int n = 0;
+        for (uint64_t v = m; v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+        int significant = n;
+        if (k == 0) {
+            for (int i = 0; i < n && digits[i] == '0'; ++i) --significant;
+        }
+        const int fixedLength = k == 0 ? n : k >= n ? k + 2 : n + 1;
+        const int scientificLength = significant + (significant > 1 ? 1 : 0) + 4;  // d.ddde+XX
+        if (fixedLength > scientificLength) return nullptr;
+        if (x < 0) *p++ = '-';
+        if (k >= n) {
+            *p++ = '0';
+            *p++ = '.';
+            for (int i = n; i < k; ++i) *p++ = '0';
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            *p++ = digits[i];
+            if (i == k && k != 0 && k < n) *p++ = '.';
+        }
+        return p;
+    }
+    return nullptr;
+}
+
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
 
 bool AppendIsoDateTime(std::string& out, double x, const FieldTypeRow& type) {
+    char text[kIsoDateTimeRoom];
+    const char* end = WriteIsoDateTime(text, x, type);
+    if (end == nullptr) return false;
+    out.append(text, static_cast<size_t>(end - text));
+    return true;
+}
+
+char* WriteIsoDateTime(char* p, double x, const FieldTypeRow& type) {
     DayAndTime split;
-    if (!SplitDateTime(x, split)) return false;
+    if (!SplitDateTime(x, split)) return nullptr;
     int year = 0, month = 0, day = 0;
-    if (!DecodeDay(split.day, year, month, day)) return false;
+    if (!DecodeDay(split.day, year, month, day)) return nullptr;
     IsoParts parts = PartsOf(type);
     if (parts == IsoParts::Time && split.day != 0) parts = IsoParts::Both;
     if (parts == IsoParts::DateAndAnyTime) parts = split.ms == 0 ? IsoParts::Date : IsoParts::Both;
 
-    if (parts != IsoParts::Time) AppendIsoDate(out, year, month, day);
-    if (parts == IsoParts::Both) out.push_back(' ');
-    if (parts != IsoParts::Date) AppendIsoTime(out, split.ms);
-    return true;
+    // "YYYY-MM-DD HH:MM:SS.mmm"
+    if (parts != IsoParts::Time) p = WriteIsoDate(p, year, month, day);
+    if (parts == IsoParts::Both) *p++ = ' ';
+    if (parts != IsoParts::Date) p = WriteIsoTime(p, split.ms);
+    return p;
 }
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
@@ -119,17 +183,19 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 }
 
 void AppendExactDouble(std::string& out, double x) {
-    if (std::isnan(x)) {
-        out.append("NaN");
-        return;
-    }
-    if (std::isinf(x)) {
-        out.append(x < 0 ? "-Infinity" : "Infinity");
-        return;
-    }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    out.append(text, result.ptr);
+    char text[kExactDoubleRoom];
+    out.append(text, WriteExactDouble(text, x));
+}
+
+char* WriteExactDouble(char* p, double x) {
+    auto put = [p](std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        return p + text.size();
+    };
+    if (std::isnan(x)) return put("NaN");
+    if (std::isinf(x)) return put(x < 0 ? "-Infinity" : "Infinity");
+    char* end = WriteShortDecimalDouble(p, x);
+    return end != nullptr ? end : std::to_chars(p, p + kExactDoubleRoom, x).ptr;
 }
 
 TValueEscaper::TValueEscaper(int delimiter) : escapes_(kEscapes) {
@@ -161,6 +227,13 @@ size_t TValueEscaper::NextCandidate(std::string_view bytes, size_t from) const {
         if (escapes_[static_cast<unsigned char>(bytes[i])] != 0) return i;
     }
     return bytes.size();
+}
+
+bool TValueEscaper::Changes(std::string_view bytes) const {
+    for (size_t at = NextCandidate(bytes, 0); at < bytes.size(); at = NextCandidate(bytes, at + 1)) {
+        if (escapes_[static_cast<unsigned char>(bytes[at])] != 0) return true;
+    }
+    return false;
 }
 
 void TValueEscaper::Append(std::string& out, std::string_view bytes) const {

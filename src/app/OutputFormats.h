@@ -22,6 +22,10 @@ namespace qz {
 // value is split once into day and rounded milliseconds, as every date text of the program is.
 // Returns false, leaving out as it was, when the value has no date in the years 1 to 9999.
 bool AppendIsoDateTime(std::string& out, double x, const FieldTypeRow& type);
+// The same text written at p (room for kIsoDateTimeRoom characters); returns its end, or
+// nullptr when the value has no date in the years 1 to 9999.
+inline constexpr size_t kIsoDateTimeRoom = 32;
+char* WriteIsoDateTime(char* p, double x, const FieldTypeRow& type);
 inline bool AppendIsoDateTime(std::string& out, double x, int typeCode) {
     return AppendIsoDateTime(out, x, FieldTypeOf(typeCode));
 }
@@ -29,6 +33,9 @@ inline bool AppendIsoDateTime(std::string& out, double x, int typeCode) {
 // The shortest text that reads back as the same double (std::to_chars), with -0 as "-0", a NaN
 // as "NaN" and the infinities as "Infinity" and "-Infinity".
 void AppendExactDouble(std::string& out, double x);
+// The same text written at p (room for kExactDoubleRoom characters); returns its end.
+inline constexpr size_t kExactDoubleRoom = 32;
+char* WriteExactDouble(char* p, double x);
 
 // No delimiter to escape (none, or one of more than one character).
 inline constexpr int kNoEscapedDelimiter = -1;
@@ -41,6 +48,8 @@ public:
     // delimiter: a byte 0 to 255, or kNoEscapedDelimiter.
     explicit TValueEscaper(int delimiter);
     void Append(std::string& out, std::string_view bytes) const;
+    // Whether Append changes any byte of bytes.
+    bool Changes(std::string_view bytes) const;
 
 private:
     static constexpr uint64_t kOnes = 0x0101010101010101ull;

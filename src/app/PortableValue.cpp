@@ -1,6 +1,8 @@
 #include "app/PortableValue.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "adt/QzADT.h"
 #include "app/OutputFormats.h"
@@ -52,6 +54,31 @@ bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDig
     }
     if (i != end) return false;
 
+    if (exponent == 0) {
+        // The usual number: written straight from its parts, in one assignment.
+        std::string_view w = whole;
+        while (!w.empty() && w.front() == '0') w.remove_prefix(1);
+        size_t significant = fraction.size();
+        while (significant > 0 && fraction[significant - 1] == '0') --significant;
+        const size_t size = (negative && (!w.empty() || significant != 0) ? 1 : 0) + std::max<size_t>(w.size(), 1) +
+                            (fraction.empty() ? 0 : fraction.size() + 1);
+        out.resize(size);
+        char* p = out.data();
+        if (negative && (!w.empty() || significant != 0)) *p++ = '-';
+        if (w.empty()) {
+            *p++ = '0';
+        } else {
+            std::memcpy(p, w.data(), w.size());
+            p += w.size();
+        }
+        if (!fraction.empty()) {
+            *p++ = '.';
+            std::memcpy(p, fraction.data(), fraction.size());
+        }
+        wholeDigits = static_cast<int32_t>(w.size());
+        fractionDigits = static_cast<int32_t>(significant);
+        return true;
+    }
     // The digits without the point, and where the point stands among them after the exponent.
     std::string digits;
     digits.reserve(whole.size() + fraction.size());
@@ -65,22 +92,11 @@ bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDig
     } else if (point > static_cast<int64_t>(digits.size())) {
         digits.append(static_cast<size_t>(point) - digits.size(), '0');
     }
-    std::string_view w = std::string_view(digits).substr(0, static_cast<size_t>(point));
-    std::string_view f = std::string_view(digits).substr(static_cast<size_t>(point));
-    while (!w.empty() && w.front() == '0') w.remove_prefix(1);
-    const bool zero = w.empty() && f.find_first_not_of('0') == std::string_view::npos;
-    out.clear();
-    if (negative && !zero) out.push_back('-');
-    if (w.empty()) {
-        out.push_back('0');
-    } else {
-        out.append(w);
-    }
-    if (!f.empty()) out.append(1, '.').append(f);
-    wholeDigits = static_cast<int32_t>(w.size());
-    const size_t lastSignificant = f.find_last_not_of('0');
-    fractionDigits = lastSignificant == std::string_view::npos ? 0 : static_cast<int32_t>(lastSignificant + 1);
-    return true;
+    std::string shifted;
+    if (negative) shifted.push_back('-');
+    shifted.append(digits, 0, static_cast<size_t>(point)).push_back('.');
+    shifted.append(digits, static_cast<size_t>(point), std::string::npos);
+    return ReadPlainDecimal(shifted, out, wholeDigits, fractionDigits);
 }
 
 TPortableValue TPortableReader::Decimal(std::string_view text) {
@@ -159,17 +175,18 @@ TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const Fi
             const char* end = WriteCurrencyText(buf, value.CurrencyUnits());
             return Decimal(std::string_view(buf, static_cast<size_t>(end - buf)));
         }
-        case varDate:
-            text_.clear();
-            if (!AppendIsoDateTime(text_, value.DoubleValue(), type)) {
+        case varDate: {
+            const char* end = WriteIsoDateTime(date_, value.DoubleValue(), type);
+            if (end == nullptr) {
                 v.kind = TValueKind::Unfit;
                 return v;
             }
             v.kind = type.dateTime == TDateTimeKind::Date   ? TValueKind::Date
                      : type.dateTime == TDateTimeKind::Time ? TValueKind::Time
                                                             : TValueKind::TimeStamp;
-            v.text = text_;
+            v.text = std::string_view(date_, static_cast<size_t>(end - date_));
             return v;
+        }
         case varString:
             if (type.binary) {
                 v.kind = TValueKind::Bytes;  // Binary, Image

@@ -68,6 +68,7 @@ private:
     std::string text_;
     std::string bytes_;
     std::u16string wide_;
+    char date_[32];  // a date's ISO text
 };
 
 }  // namespace qz

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/LineOut.h"
 #include "app/OutputFormats.h"
 #include "platform/Text.h"
 #include "platform/ValueText.h"
@@ -45,8 +46,10 @@ TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputF
             return false;
         };
         for (int n = 2; taken(name); ++n) {
-            const std::string suffix = "_" + std::to_string(n);
-            name = std::string(postgres ? Utf8Prefix(base, kPostgresNameBytes - suffix.size()) : base) + suffix;
+            std::string suffix(1, '_');
+            suffix.append(std::to_string(n));
+            name.assign(postgres ? Utf8Prefix(base, kPostgresNameBytes - suffix.size()) : std::string_view(base));
+            name.append(suffix);
         }
         if (name != original && renamed.count++ == 0) {
             renamed.firstName = original;
@@ -162,30 +165,21 @@ std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen
 
 namespace {
 
-// COPY's text form of a text: '\\', TAB, LF and CR escaped; every other byte as it is.
-void AppendCopyText(std::string& out, std::string_view text) {
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        char escaped = 0;
-        switch (c) {
-            case '\\': escaped = '\\'; break;
-            case '\t': escaped = 't'; break;
-            case '\n': escaped = 'n'; break;
-            case '\r': escaped = 'r'; break;
-            default: continue;
-        }
-        out.append(text.data() + from, i - from);
-        out.push_back('\\');
-        out.push_back(escaped);
-        from = i + 1;
-    }
-    out.append(text.data() + from, text.size() - from);
+// COPY's text form of a text: '\\', TAB, LF and CR escaped (as /escape escapes them, with no
+// delimiter of its own); every other byte as it is.
+const TValueEscaper kCopyEscaper(kNoEscapedDelimiter);
+
+// The shortest text that reads back as the same double.
+template <class Out>
+void AppendDouble(Out& out, double x) {
+    char text[kExactDoubleRoom];
+    out.append(text, static_cast<size_t>(WriteExactDouble(text, x) - text));
 }
 
 }  // namespace
 
-bool AppendCopyValue(std::string& out, const TPortableValue& value, const TScriptColumn& column) {
+template <class Out>
+bool AppendCopyValue(Out& out, const TPortableValue& value, const TScriptColumn& column) {
     switch (value.kind) {
         case TValueKind::Null:
             out.append("\\N");
@@ -195,14 +189,14 @@ bool AppendCopyValue(std::string& out, const TPortableValue& value, const TScrip
             return true;
         case TValueKind::Integer: {
             char buf[kValueTextRoom];
-            out.append(buf, WriteIntegerText(buf, value.integer));
+            out.append(buf, static_cast<size_t>(WriteIntegerText(buf, value.integer) - buf));
             return true;
         }
         case TValueKind::Float:
             // NaN, Infinity and -Infinity as PostgreSQL reads them, where the column is a double
             // (a numeric column of a precision holds none of them).
             if (column.precision > 0 && !std::isfinite(value.real)) return false;
-            AppendExactDouble(out, value.real);
+            AppendDouble(out, value.real);
             return true;
         case TValueKind::Decimal:
             if (column.precision > 0 &&
@@ -221,11 +215,15 @@ bool AppendCopyValue(std::string& out, const TPortableValue& value, const TScrip
             return true;
         case TValueKind::Text:
             if (value.text.find('\0') != std::string_view::npos) return false;  // no text holds a NUL
-            AppendCopyText(out, value.text);
+            if (kCopyEscaper.Changes(value.text)) {
+                kCopyEscaper.Append(LineOf(out), value.text);
+            } else {
+                out.append(value.text);
+            }
             return true;
         case TValueKind::Bytes:
             out.append("\\\\x");
-            AppendHex(out, value.text);
+            AppendHex(LineOf(out), value.text);
             return true;
         case TValueKind::Unfit:
             return false;
@@ -233,7 +231,8 @@ bool AppendCopyValue(std::string& out, const TPortableValue& value, const TScrip
     return false;
 }
 
-bool AppendSqliteValue(std::string& out, const TPortableValue& value) {
+template <class Out>
+bool AppendSqliteValue(Out& out, const TPortableValue& value) {
     switch (value.kind) {
         case TValueKind::Null:
             out.append("NULL");
@@ -243,7 +242,7 @@ bool AppendSqliteValue(std::string& out, const TPortableValue& value) {
             return true;
         case TValueKind::Integer: {
             char buf[kValueTextRoom];
-            out.append(buf, WriteIntegerText(buf, value.integer));
+            out.append(buf, static_cast<size_t>(WriteIntegerText(buf, value.integer) - buf));
             return true;
         }
         case TValueKind::Float:
@@ -251,7 +250,7 @@ bool AppendSqliteValue(std::string& out, const TPortableValue& value) {
             if (std::isinf(value.real)) {
                 out.append(value.real < 0 ? "-9e999" : "9e999");  // SQLite reads these as the infinities
             } else {
-                AppendExactDouble(out, value.real);
+                AppendDouble(out, value.real);
             }
             return true;
         case TValueKind::Decimal:
@@ -263,26 +262,31 @@ bool AppendSqliteValue(std::string& out, const TPortableValue& value) {
         case TValueKind::Text:
             if (value.text.find('\0') != std::string_view::npos) {
                 out.append("CAST(X'");
-                AppendHex(out, value.text);
+                AppendHex(LineOf(out), value.text);
                 out.append("' AS TEXT)");
                 return true;
             }
             // Quotes doubled; a CR as '||char(13)||', since the sqlite3 shell drops a CR at
             // the end of a line it reads.
             out.push_back('\'');
-            for (size_t from = 0; from < value.text.size();) {
-                const size_t at = value.text.find_first_of("'\r", from);
-                const size_t end = at == std::string_view::npos ? value.text.size() : at;
-                out.append(value.text.substr(from, end - from));
-                if (at == std::string_view::npos) break;
-                out.append(value.text[at] == '\'' ? "''" : "'||char(13)||'");
-                from = at + 1;
+            if (value.text.find('\'') == std::string_view::npos && value.text.find('\r') == std::string_view::npos) {
+                out.append(value.text);  // the usual text: nothing to change
+            } else {
+                const std::string_view text = value.text;
+                size_t from = 0;
+                for (size_t i = 0; i < text.size(); ++i) {
+                    if (text[i] != '\'' && text[i] != '\r') continue;
+                    out.append(text.data() + from, i - from);
+                    out.append(text[i] == '\'' ? "''" : "'||char(13)||'");
+                    from = i + 1;
+                }
+                out.append(text.data() + from, text.size() - from);
             }
             out.push_back('\'');
             return true;
         case TValueKind::Bytes:
             out.append("X'");
-            AppendHex(out, value.text);
+            AppendHex(LineOf(out), value.text);
             out.push_back('\'');
             return true;
         case TValueKind::Unfit:
@@ -290,5 +294,10 @@ bool AppendSqliteValue(std::string& out, const TPortableValue& value) {
     }
     return false;
 }
+
+template bool AppendCopyValue(std::string&, const TPortableValue&, const TScriptColumn&);
+template bool AppendCopyValue(TLineOut&, const TPortableValue&, const TScriptColumn&);
+template bool AppendSqliteValue(std::string&, const TPortableValue&);
+template bool AppendSqliteValue(TLineOut&, const TPortableValue&);
 
 }  // namespace qz

@@ -66,12 +66,15 @@ std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen
 // escaped, bytes as \\x and hexadecimal. False, with nothing written, when the column cannot
 // hold the value (a text with a NUL byte, a number beyond the column's precision, a time with
 // a date).
-bool AppendCopyValue(std::string& out, const TPortableValue& value, const TScriptColumn& column);
+// Out: std::string or TLineOut (app/LineOut.h).
+template <class Out>
+bool AppendCopyValue(Out& out, const TPortableValue& value, const TScriptColumn& column);
 
 // A value as an SQLite literal: NULL, 1 and 0, numbers as they are, texts in single quotes
 // (a CR joined in as char(13)), bytes as X'...'. A text with a NUL byte is written as
 // CAST(X'...' AS TEXT), which keeps it.
 // False, with nothing written, for a value that SQLite cannot hold (a NaN).
-bool AppendSqliteValue(std::string& out, const TPortableValue& value);
+template <class Out>
+bool AppendSqliteValue(Out& out, const TPortableValue& value);
 
 }  // namespace qz

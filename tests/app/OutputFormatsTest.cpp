@@ -1,6 +1,9 @@
 // Value texts of the output options: ISO dates, exact numbers, escaping, hexadecimal, base64.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -113,6 +116,32 @@ TEST(ExactDouble, ShortestTextThatReadsBack) {
             std::from_chars(text.data(), text.data() + text.size(), back);
             EXPECT_EQ(back, c.value) << c.name;
             EXPECT_EQ(std::signbit(back), std::signbit(c.value)) << c.name;
+        }
+    }
+}
+
+// The short way for decimal-looking doubles writes what std::to_chars writes, byte for byte:
+// the amounts data holds (m / 10^k), the values around the edges of the short way, and
+// doubles of random bits.
+TEST(ExactDouble, TheShortWayWritesWhatToCharsWrites) {
+    std::mt19937_64 random(20261213);
+    std::vector<double> values = {1,      10,     100,    1000000, 0.1,   0.001,  0.0001,       0.00012,
+                                  1e-8,   1.5e-8, 1e-9,   1e14,    1e15,  9.5e14, 999999999999999.0,
+                                  123456789012345.6,  0.30000000000000004,  2.5, 1234.5600000000002};
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t m = random() % (i % 2 == 0 ? 1000000 : 1000000000000000ull);
+        const int k = static_cast<int>(random() % 11);
+        values.push_back(static_cast<double>(m) / std::pow(10.0, k));
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    for (double v : values) {
+        for (double x : {v, -v}) {
+            if (!std::isfinite(x)) continue;
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, x).ptr;
+            std::string out;
+            AppendExactDouble(out, x);
+            ASSERT_EQ(out, std::string(text, end)) << std::hexfloat << x;
         }
     }
 }
