@@ -1,7 +1,8 @@
 // Fuzz target: a table file (and, when the input holds one, a memo file) of arbitrary bytes,
 // loaded the way the converter loads it and read record by record, three ways:
 //   1. the converter's path: LoadRecord and DecodeField per field, each value written as the
-//      converter writes it (AppendFieldText);
+//      converter writes it (AppendFieldText) and as the database scripts write it (read as a
+//      portable value; a plain decimal must read back as itself);
 //   2. the event path: ReadRecord with OnCellValue and OnRecordStatusChanged, whose values
 //      must equal those of the first path;
 //   3. full loading (LoadOnDemand false) into the sheet model through the default handlers.
@@ -17,6 +18,8 @@
 
 #include "FuzzInput.h"
 #include "adt/QzADT.h"
+#include "app/PortableValue.h"
+#include "app/SqlScript.h"
 #include "app/TextLine.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
@@ -68,6 +71,24 @@ struct Seen {
     qz::TAlignment alignment = qz::taLeftJustify;
     qz::TQziCellType cellType = qz::ictUnknown;
 };
+
+// A field's value as the database scripts write it.
+void WriteAsScripts(const qz::TADT& reader, int32_t field, const qz::Variant& value) {
+    static qz::TPortableReader portable(qz::FindCodePage(1252));
+    static std::string text, again;
+    const qz::FieldTypeRow& type = qz::FieldTypeOf(reader.FieldType(field));
+    const qz::TPortableValue v = portable.Read(&reader, field, type, value);
+    text.clear();
+    qz::AppendCopyValue(text, v, qz::TScriptColumn{"c", &type, 20, 4});
+    qz::AppendSqliteValue(text, v);
+    if (v.kind == qz::TValueKind::Decimal) {
+        int32_t whole = 0, fraction = 0;
+        if (!qz::ReadPlainDecimal(v.text, again, whole, fraction) || again != v.text ||
+            whole != v.wholeDigits || fraction != v.fractionDigits) {
+            Finding("plain decimal does not read back", std::string(v.text));
+        }
+    }
+}
 
 // Reads the table through the converter's path and the event path side by side, record by
 // record; both must deliver the same cells.
@@ -149,6 +170,7 @@ void ReadBothWays(const qz::fuzz::TableInput& in) {
                 cell.column = i;
                 ++count;
                 if (!qz::AppendFieldText(line, cell.value, direct.FieldType(i))) line += "#error#";
+                WriteAsScripts(direct, i, cell.value);
             }
         }
         if (events.ReadRecord(n, n) != delivered) Finding("delivery differs", std::to_string(n));
