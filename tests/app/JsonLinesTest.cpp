@@ -22,6 +22,15 @@ constexpr int32_t Ms(int h, int m, int s, int ms) { return ((h * 60 + m) * 60 + 
 
 class JsonLines : public ConvertFixture {};
 
+// The round-trip table (RoundTripTable.h) as JSON lines, by field type: the values PostgreSQL
+// reads back from the script of the same table, in JSON's forms (binary values in base64).
+const char* const kRoundTripJson = R"({"ID":1,"LOG":true,"NUM":123.45,"NUMI":12345678901234,"DAT":"2023-12-31","STR":"Grüße € \\ Ende","CIS":"Ciudad","MEM":"line1\r\nline2\ttab \\N end","BIN":"AAH/XAkNCg==","IMG":"R0lGODlhAA==","VCH":"varchar \"quoted\", comma","CDT":"2024-02-29","DBL":0.30000000000000004,"INT":-5,"SHO":-1,"TIM":"13:05:09","TST":"2023-12-31T13:05:09.123","RAW":"AAEgAiAA","CUR":1.5,"MON":1.2345,"LLG":-9007199254740993,"ROV":5,"MDT":"1850-06-15T14:30:00","NCH":"Ωmega Жук","NVC":"שלום","NMM":"ไทย Ελλάδα Žluťoučký 😀\t\\"}
+{"ID":2,"LOG":false,"NUM":-0.01,"NUMI":-9223372036854775807,"DAT":"0001-01-01","STR":"","CIS":"\\N","MEM":"\\","BIN":"AA==","IMG":null,"VCH":"\t","CDT":"1899-12-30","DBL":1.7976931348623157e+308,"INT":2147483647,"SHO":32767,"TIM":"23:59:59.999","TST":"9999-12-31T23:59:59.999","RAW":"////////","CUR":0,"MON":-922337203685477.5807,"LLG":9223372036854775807,"ROV":-1,"MDT":"0001-01-01T00:00:00","NCH":"","NVC":"a\tb","NMM":"x\uFFFDy"}
+{"ID":3,"LOG":null,"NUM":null,"NUMI":null,"DAT":null,"STR":"","CIS":"","MEM":null,"BIN":null,"IMG":null,"VCH":null,"CDT":null,"DBL":null,"INT":null,"SHO":null,"TIM":null,"TST":null,"RAW":"ICAgICAg","CUR":null,"MON":null,"LLG":null,"ROV":null,"MDT":null,"NCH":"","NVC":"","NMM":null}
+{"ID":4,"LOG":null,"NUM":1.2345678901234567,"NUMI":null,"DAT":"1850-06-15","STR":"lead","CIS":"","MEM":" both \r","BIN":null,"IMG":null,"VCH":null,"CDT":null,"DBL":5e-324,"INT":null,"SHO":null,"TIM":"00:00:00","TST":"1899-12-30T00:00:00","RAW":"ICAgICAg","CUR":"-Infinity","MON":null,"LLG":null,"ROV":null,"MDT":"1899-12-30T12:00:00","NCH":"","NVC":"","NMM":null}
+{"ID":5,"LOG":null,"NUM":null,"NUMI":null,"DAT":null,"STR":"","CIS":"","MEM":null,"BIN":null,"IMG":null,"VCH":null,"CDT":null,"DBL":"NaN","INT":null,"SHO":null,"TIM":null,"TST":null,"RAW":"ICAgICAg","CUR":"Infinity","MON":null,"LLG":null,"ROV":null,"MDT":null,"NCH":"","NVC":"","NMM":"1e-300 €"}
+)";
+
 TEST_F(JsonLines, EveryFieldTypeAsItsJsonValue) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -157,6 +166,24 @@ print(count)
     size_t delivered = 0;
     for (const auto& record : roundtrip::Records()) delivered += record.deleted ? 0 : 1;
     EXPECT_EQ(r.out, std::to_string(delivered) + "\n");
+
+    // Every value, parsed, equals the table's: the round-trip table's values as JSON, compared
+    // after parsing both (numbers as Python reads them: integers exactly, doubles to the bit).
+    std::ofstream(Path("expected.jsonl")) << kRoundTripJson;
+    std::ofstream(Path("compare.py")) << R"(import json, sys
+def refuse(constant):
+    raise ValueError("not JSON: " + constant)
+got = [json.loads(l, parse_constant=refuse) for l in open(sys.argv[1], encoding="utf-8")]
+want = [json.loads(l, parse_constant=refuse) for l in open(sys.argv[2], encoding="utf-8")]
+assert len(got) == len(want), (len(got), len(want))
+for g, w in zip(got, want):
+    for key in w:
+        assert g[key] == w[key] and type(g[key]) == type(w[key]), (g["ID"], key, g[key], w[key])
+print("equal")
+)";
+    const RunResult compared = RunShell("python3 compare.py out.jsonl expected.jsonl", dir_);
+    EXPECT_EQ(compared.exitStatus, 0) << compared.err;
+    EXPECT_EQ(compared.out, "equal\n");
 }
 
 }  // namespace
