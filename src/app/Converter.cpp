@@ -99,7 +99,7 @@ std::string ScriptTableName(const TConversionSettings& settings, const std::stri
 }  // namespace
 
 void ConvertTable(TA& glue, const std::string& source, const std::string& target,
-                  const TConversionSettings& settings) {
+                  const TConversionSettings& settings, TStream* into) {
     CheckSourceIsReadableByPosition(source);
     TWarnings& warnings = glue.Warnings;
     if (!FileExists(source)) {
@@ -142,8 +142,9 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     };
     // With /strict, what the table's header shows ends the run before the target is created.
     if (warnings.Strict()) load();
-    std::unique_ptr<TFileStream> targetStream = CreateCheckedTarget(source, memo, target);
-    TOutputBuffer output(*targetStream);
+    std::unique_ptr<TFileStream> targetFile;
+    if (into == nullptr) targetFile = CreateCheckedTarget(source, memo, target);
+    TOutputBuffer output(into != nullptr ? *into : *targetFile);
 
     // A record that ends the run by an error counts as delivered, not as written or skipped.
     int64_t read = 0, delivered = 0, written = 0, skipped = 0;
@@ -153,6 +154,9 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     bool scriptBegun = false;  // a script's beginning has been written: its ending is due
     try {
         if (!warnings.Strict()) load();
+        // A script creates the table its header describes: a header that describes none ends
+        // the run before anything of the script is written.
+        if (script && !reader->HeaderFault().empty()) throw Exception(msg::NoTableForScript(reader->HeaderFault()));
 
         writer.ReadBytesFrom(reader.get());
         writer.WriteThrough(&output);

@@ -9,6 +9,7 @@
 #include "app/FilterBinding.h"
 #include "app/Glue.h"
 #include "app/Options.h"
+#include "platform/Streams.h"
 
 namespace qz {
 
@@ -18,11 +19,17 @@ inline constexpr const char* kSourceNotFound = "Advantage file not found.";
 inline std::string RecordStoredEncrypted(int64_t number) {
     return "Record " + std::to_string(number) + " is stored encrypted.";
 }
+// The file is no sound table: FAULT; a script cannot create its table.
+inline std::string NoTableForScript(const std::string& fault) {
+    return "The file is no sound table: " + fault + "; a script cannot create its table.";
+}
 }  // namespace msg
 
 // Converts the table Source into the text file Target with the settings. A missing source
-// prints "Advantage file not found." and returns normally; other failures raise.
+// prints "Advantage file not found." and returns normally; other failures raise. With `into`
+// the text goes to that stream instead (a slot of a whole database's stream), and Target is
+// not opened.
 void ConvertTable(TA& glue, const std::string& source, const std::string& target,
-                  const TConversionSettings& settings);
+                  const TConversionSettings& settings, TStream* into = nullptr);
 
 }  // namespace qz

@@ -40,6 +40,14 @@ TOutputFormat ParseFormat(const std::string& value) {
     throw Exception(msg::UnknownFormat(value));
 }
 
+// /jobs=N: a whole number from 1 to kMostJobs.
+constexpr int32_t kMostJobs = 1024;
+int32_t ParseJobs(const std::string& value) {
+    int32_t jobs = 0;
+    if (!StrToIntStrict(value, jobs) || jobs < 1 || jobs > kMostJobs) throw Exception(msg::InvalidJobs(value));
+    return jobs;
+}
+
 // The rules in the order they are tried; the first that matches applies.
 constexpr TOptionRule kRules[] = {
     {"/H", false, false, [](TConversionSettings& s, const std::string&) { s.HeaderLine = true; }, true},
@@ -97,6 +105,8 @@ constexpr TOptionRule kRules[] = {
      }},
     {"/TABLE=", true, false, [](TConversionSettings& s, const std::string& v) { s.TableName = v; }, false, true},
     {"/REPLACE", false, false, [](TConversionSettings& s, const std::string&) { s.Replace = true; }, false, true},
+    {"/ALLTABLES", false, false, [](TConversionSettings& s, const std::string&) { s.AllTables = true; }},
+    {"/JOBS=", true, false, [](TConversionSettings& s, const std::string& v) { s.Jobs = ParseJobs(v); }},
 };
 
 // Applies the first rule (of the output options only, when outputOnly) that matches.
@@ -131,6 +141,11 @@ bool ApplyOutputOption(const std::string& argument, const std::string& upper, TO
 namespace msg {
 
 std::string UnknownFormat(std::string_view value) { return "Unknown format \"" + std::string(value) + "\"."; }
+
+std::string InvalidJobs(std::string_view value) {
+    return "The value of /jobs= must be a whole number from 1 to " + std::to_string(kMostJobs) + ": \"" +
+           std::string(value) + "\".";
+}
 
 std::string OptionNotForFormat(std::string_view option, std::string_view format) {
     return "The option \"" + std::string(option) + "\" does not apply to /format=" + std::string(format) + ".";

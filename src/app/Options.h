@@ -1,6 +1,7 @@
 // The conversion settings and the option rules that fill them from the command line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ namespace msg {
 std::string UnknownFormat(std::string_view value);
 // The option "/h" does not apply to /format=jsonl.
 std::string OptionNotForFormat(std::string_view option, std::string_view format);
+// The value of /jobs= must be a whole number from 1 to N: "V".
+std::string InvalidJobs(std::string_view value);
 }  // namespace msg
 
 struct TConversionSettings {
@@ -48,6 +51,8 @@ struct TConversionSettings {
     bool Replace = false;           // /replace: the script drops a table of that name first
     std::string Password;         // /password=TEXT: the password offered to the reader
     bool IgnorePassword = false;  // /ignorepassword: the table read as if it had none
+    bool AllTables = false;       // /alltables: the source is a folder of tables (app/FolderRun.h)
+    int32_t Jobs = 0;             // /jobs=N: tables converted side by side (0: one per core)
 };
 
 // Applies the first option rule that matches the argument and returns true; an argument that

@@ -4,6 +4,7 @@
 
 #include "app/CmdLineHelper.h"
 #include "app/Converter.h"
+#include "app/FolderRun.h"
 #include "app/Options.h"
 #include "app/Progress.h"
 #include "app/StandardTarget.h"
@@ -65,6 +66,7 @@ int QuillexMain() {
         DescribeTable(ParameterAt(1), ParameterAt(2));
         return 0;
     }
+    if (settings.AllTables) return ConvertFolder(glue, ParameterAt(1), ParameterAt(2), settings) ? 0 : 1;
     glue.FilterText = settings.FilterText;
     ConvertTable(glue, ParameterAt(1), ParameterAt(2), settings);
     return 0;

@@ -70,9 +70,15 @@ void TWarnings::Note(TWarningKind kind, std::string text) {
 }
 
 void TWarnings::Report() const {
+    for (const std::string& line : Lines()) WriteStandardError(line + "\n");
+}
+
+std::vector<std::string> TWarnings::Lines() const {
+    std::vector<std::string> lines;
     for (const std::string& text : texts_) {
-        if (!text.empty()) WriteStandardError("Warning: " + text + "\n");
+        if (!text.empty()) lines.push_back("Warning: " + text);
     }
+    return lines;
 }
 
 }  // namespace qz

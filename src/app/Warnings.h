@@ -45,6 +45,8 @@ public:
 
     // Writes one line per kind noted, in the order of the kinds, to standard error.
     void Report() const;
+    // Those lines ("Warning: TEXT"), without their line ends.
+    std::vector<std::string> Lines() const;
 
 private:
     bool strict_;

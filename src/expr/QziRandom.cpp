@@ -4,7 +4,7 @@ namespace qz {
 
 namespace {
 
-uint32_t gRandomState = 0;
+thread_local uint32_t gRandomState = 0;
 
 uint32_t NextState() {
     gRandomState = gRandomState * 134775813u + 1u;  // unsigned: wraps modulo 2^32

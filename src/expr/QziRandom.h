@@ -1,7 +1,8 @@
-// The random generator behind RANDOM: one 32-bit state for the whole process, 0 at start and
-// never seeded from the clock, so the same filter picks the same records in every run.
-// Each draw advances the state: state = state * 134775813 + 1 (mod 2^32).
-// The program evaluates on one thread; the state is not protected.
+// The random generator behind RANDOM: one 32-bit state for the whole run of a table, 0 at start
+// and never seeded from the clock, so the same filter picks the same records in every run.
+// Each draw advances the state: state = state * 134775813 + 1 (mod 2^32). The state belongs to
+// the thread that draws (a thread of its own per table, when several tables are converted side
+// by side), so that a table's draws never depend on another's.
 #pragma once
 
 #include <cstdint>

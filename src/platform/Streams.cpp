@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -105,6 +106,23 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
     if (::ftruncate(fd, 0) != 0) throw EFCreateError(msg::CannotCreateFile(path, Reason(errno)));
     stream->cuttable_ = true;
     return stream;
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string dir = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    int fd = -1;
+    do {
+        fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, removed at once.
+        std::string pattern = dir + "/quillex-XXXXXX";
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) throw EFCreateError(msg::CannotCreateFile(pattern, Reason(errno)));
+        ::unlink(pattern.c_str());
+    }
+    return std::make_unique<TFileStream>(Key(), fd, dir + "/(temporary)", true);
 }
 
 std::unique_ptr<TFileStream> TFileStream::FromDescriptor(int fd, const std::string& name) {
@@ -285,6 +303,12 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext) {
     }
     out.append(ext);
     return out;
+}
+
+bool MakeFolder(const std::string& path, std::string& reason) {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    reason = Reason(errno);
+    return false;
 }
 
 std::vector<std::string> ListFolder(const std::string& folder) {

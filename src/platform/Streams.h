@@ -45,6 +45,10 @@ public:
     // "The target file is in use by another conversion.".
     // Throws EFCreateError "Cannot create file "NAME". REASON".
     static std::unique_ptr<TFileStream> Create(const std::string& path);
+    // A new file for reading and writing that no folder lists: the system removes it when the
+    // stream is closed or the process ends, however it ends. In $TMPDIR, else /tmp.
+    // Throws EFCreateError "Cannot create file "NAME". REASON".
+    static std::unique_ptr<TFileStream> CreateTemporary();
     // Wraps an already open descriptor (standard output, say); not closed by the stream.
     static std::unique_ptr<TFileStream> FromDescriptor(int fd, const std::string& name);
     ~TFileStream() override;
@@ -111,5 +115,7 @@ std::string ExtractFilePath(std::string_view path);  // folder part with its fin
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 // Names of the entries of a folder, in byte order (empty when it cannot be read).
 std::vector<std::string> ListFolder(const std::string& folder);
+// Creates a folder; false, with the system's reason, when it cannot.
+bool MakeFolder(const std::string& path, std::string& reason);
 
 }  // namespace qz

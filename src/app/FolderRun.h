@@ -1,0 +1,45 @@
+// A whole database in one run (/alltables): every table of a folder converted with the same
+// options, side by side on /jobs= threads, each into a file of its own in the target folder or,
+// with target "-" and a database script format, one after the other in name order on standard
+// output. One table's failure does not stop the others; at the end, one line per table and a
+// total line on standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Glue.h"
+#include "app/Options.h"
+
+namespace qz {
+
+namespace msg {
+// The source "S" is no folder.
+std::string SourceIsNoFolder(const std::string& source);
+// The folder "S" holds no table (no file whose name ends in .adt).
+std::string FolderHoldsNoTable(const std::string& source);
+// The target "T" is no folder.
+std::string TargetIsNoFolder(const std::string& target);
+// Cannot create folder "T". REASON
+std::string CannotCreateFolder(const std::string& target, const std::string& reason);
+// With /alltables the target "-" needs /format=postgresql or /format=sqlite.
+extern const char* const kStreamNeedsScripts;
+}  // namespace msg
+
+// The tables of a folder: its regular files whose names end in ".adt" in any letter case, in
+// the byte order of the names.
+std::vector<std::string> TablesOfFolder(const std::string& folder);
+
+// The file a table's conversion writes in the target folder: the table's name without its
+// extension, and the format's extension (.txt, .jsonl, .sql).
+std::string TargetFileFor(const std::string& tableFileName, TOutputFormat format);
+
+// Converts every table of the folder Source (/alltables). What goes wrong before any table is
+// converted (Source no folder or without tables, a target that cannot be a folder, target "-"
+// with a format that is no script) raises. Otherwise every table is converted, the report is
+// written to standard error, and the result says whether every table was converted; the glue
+// object receives the totals.
+bool ConvertFolder(TA& glue, const std::string& source, const std::string& target,
+                   const TConversionSettings& settings);
+
+}  // namespace qz
