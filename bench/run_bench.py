@@ -13,10 +13,12 @@ and compares the peak resident memory. With --baseline QUILLEX (a binary built f
 commit) the same two conversions by that binary are timed in the same rounds, and the ratios
 of this build's medians to the baseline's are printed. With --formats the conversions with
 /format=jsonl, /format=postgresql and /format=sqlite are timed in the same rounds as well, and
-their ratios to the plain conversion printed.
+their ratios to the plain conversion printed. With --folder a folder of 40 benchmark tables of
+different sizes (1,000 to 60,000 records) is converted whole (/alltables) with /jobs=1 and
+/jobs=2 in the same rounds, and the ratio of the medians printed.
 
     python3 bench/run_bench.py [--records 1000000] [--reps 5] [--memory] [--extra '/utf8']
-                               [--baseline OTHER/src/app/quillex] [--formats]
+                               [--baseline OTHER/src/app/quillex] [--formats] [--folder]
 """
 import argparse
 import os
@@ -38,10 +40,11 @@ def run(cmd, **kw):
 CPU = {}  # command name -> CPU seconds (user + system) of each run, for the report
 
 
-def timed(cmd, name=None):
-    """Runs cmd; returns (wall seconds, peak resident KiB). Records its CPU time under name."""
+def timed(cmd, name=None, quiet=False):
+    """Runs cmd; returns (wall seconds, peak resident KiB). Records its CPU time under name.
+    quiet: its standard error is dropped as well."""
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL if quiet else None)
     _, status, usage = os.wait4(proc.pid, 0)
     elapsed = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -88,6 +91,28 @@ def remove(*paths):
             os.remove(p)
 
 
+def folder_bench(quillex, generator, args):
+    """/alltables on a folder of 40 tables of different sizes: /jobs=1 against /jobs=2."""
+    folder = os.path.join(args.work, "folder40")
+    os.makedirs(folder, exist_ok=True)
+    sizes = [1000 * (1 + (i * 37) % 60) for i in range(40)]
+    for i, records in enumerate(sizes):
+        path = os.path.join(folder, f"table{i:02d}.adt")
+        if not os.path.exists(path):
+            run([generator, path, str(records)], stdout=subprocess.DEVNULL)
+    warm([os.path.join(folder, n) for n in os.listdir(folder)])
+    out = os.path.join(args.work, "folder-out")
+    runs = {1: [], 2: []}
+    for _ in range(args.reps):
+        for jobs in (1, 2):
+            # Exit status 0: every table converts.
+            t, _ = timed([quillex, folder, out, "/alltables", f"/jobs={jobs}"] + args.extra, f"jobs{jobs}", quiet=True)
+            runs[jobs].append(t)
+    one, two = statistics.median(runs[1]), statistics.median(runs[2])
+    print(f"folder of 40 tables, {sum(sizes)} records: /jobs=1 median {one:.3f} s, /jobs=2 median {two:.3f} s, "
+          f"ratio {two / one:.2f}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--records", type=int, default=1_000_000)
@@ -98,6 +123,7 @@ def main():
     ap.add_argument("--extra", action="append", default=[], help="an option added to the timed conversions")
     ap.add_argument("--baseline", help="a quillex binary of another commit, timed in the same rounds")
     ap.add_argument("--formats", action="store_true", help="also time each /format= against the plain conversion")
+    ap.add_argument("--folder", action="store_true", help="time /alltables on 40 tables with /jobs=1 and /jobs=2")
     args = ap.parse_args()
 
     quillex, generator = build(args.build)
@@ -163,6 +189,9 @@ def main():
     cpu["copy"] = statistics.median(cpu_copy)
     print(f"cpu     median copy {cpu['copy']:.3f} s, plain {cpu['plain']:.3f} s, filter {cpu['filter']:.3f} s; "
           f"plain {cpu['plain'] * 1e9 / args.records:.0f} ns a record")
+
+    if args.folder:
+        folder_bench(quillex, generator, args)
 
     if args.memory:
         big = table(generator, args.work, args.records * 4)

@@ -59,6 +59,7 @@ std::vector<std::string> ChildEnvironment() {
     const std::string exitCode = "exitcode=" + std::to_string(kSanitizerExitCode);
     std::string asan = "ASAN_OPTIONS=" + exitCode;
     std::string ubsan = "UBSAN_OPTIONS=" + exitCode;
+    std::string tsan = "TSAN_OPTIONS=" + exitCode;
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -66,18 +67,22 @@ std::vector<std::string> ChildEnvironment() {
             asan = entry + ":" + exitCode;
         } else if (entry.rfind("UBSAN_OPTIONS=", 0) == 0) {
             ubsan = entry + ":" + exitCode;
+        } else if (entry.rfind("TSAN_OPTIONS=", 0) == 0) {
+            tsan = entry + ":" + exitCode;
         } else {
             env.push_back(entry);
         }
     }
     env.push_back(asan);
     env.push_back(ubsan);
+    env.push_back(tsan);
     return env;
 }
 
 bool HoldsSanitizerReport(const std::string& text) {
     for (const char* mark : {"runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                             "SUMMARY: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer"}) {
+                             "SUMMARY: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer",
+                             "WARNING: ThreadSanitizer", "SUMMARY: ThreadSanitizer"}) {
         if (text.find(mark) != std::string::npos) return true;
     }
     return false;

@@ -19,7 +19,8 @@ struct RunResult {
     long maxRssKiB = 0;
 };
 
-// The exit status the sanitizers end a run with (ASAN_OPTIONS and UBSAN_OPTIONS exitcode=),
+// The exit status the sanitizers end a run with (ASAN_OPTIONS, UBSAN_OPTIONS and TSAN_OPTIONS
+// exitcode=),
 // set for every run so that a sanitizer's abort is never taken for quillex's own exit status 1.
 inline constexpr int kSanitizerExitCode = 86;
 
@@ -27,7 +28,7 @@ inline constexpr int kSanitizerExitCode = 86;
 // to kSanitizerExitCode (after any options already given, so that it is the one that counts).
 std::vector<std::string> ChildEnvironment();
 
-// True when text (a run's standard error) holds a report of the address, leak or
+// True when text (a run's standard error) holds a report of the address, leak, thread or
 // undefined-behaviour sanitizer.
 bool HoldsSanitizerReport(const std::string& text);
 
