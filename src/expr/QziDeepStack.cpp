@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 
+#include "expr/QziRandom.h"
 #include "platform/Errors.h"
 
 namespace qz {
@@ -20,17 +21,20 @@ struct TJob {
     void (*work)(void*) = nullptr;
     void* context = nullptr;
     std::exception_ptr error;
+    uint32_t* randomState = nullptr;  // the caller's: RANDOM draws on as if on the caller's thread
 };
 
 // Runs one job with the deep-stack allowance of levels.
 void RunJob(TJob& job) {
     const int saved = tFreeLevels;
     tFreeLevels = kDeepStackLevels;
+    DrawFromRandomState(job.randomState);
     try {
         job.work(job.context);
     } catch (...) {
         job.error = std::current_exception();
     }
+    DrawFromRandomState(nullptr);
     tFreeLevels = saved;
 }
 
@@ -145,7 +149,7 @@ TStackLevel::~TStackLevel() {
 int FreeStackLevels() { return tFreeLevels; }
 
 void RunOnDeepStack(void (*work)(void*), void* context) {
-    TJob job{work, context, nullptr};
+    TJob job{work, context, nullptr, CurrentRandomState()};
     TDeepWorker& worker = Worker();
     if (worker.TryClaim()) {
         worker.Run(job);

@@ -4,11 +4,15 @@ namespace qz {
 
 namespace {
 
-thread_local uint32_t gRandomState = 0;
+thread_local uint32_t tOwnState = 0;
+thread_local uint32_t* tBorrowedState = nullptr;
+
+uint32_t& State() { return tBorrowedState != nullptr ? *tBorrowedState : tOwnState; }
 
 uint32_t NextState() {
-    gRandomState = gRandomState * 134775813u + 1u;  // unsigned: wraps modulo 2^32
-    return gRandomState;
+    uint32_t& state = State();
+    state = state * 134775813u + 1u;  // unsigned: wraps modulo 2^32
+    return state;
 }
 
 }  // namespace
@@ -25,8 +29,12 @@ int32_t RandomInteger(int32_t range) {
 
 double RandomReal() { return static_cast<double>(NextState()) / 4294967296.0; }
 
-void ResetRandomState(uint32_t state) { gRandomState = state; }
+void ResetRandomState(uint32_t state) { State() = state; }
 
-uint32_t RandomState() { return gRandomState; }
+uint32_t RandomState() { return State(); }
+
+uint32_t* CurrentRandomState() { return &State(); }
+
+void DrawFromRandomState(uint32_t* state) { tBorrowedState = state; }
 
 }  // namespace qz

@@ -19,4 +19,10 @@ double RandomReal();
 void ResetRandomState(uint32_t state = 0);
 uint32_t RandomState();
 
+// The state the calling thread draws from, and a thread that works on another's behalf (the
+// deep-stack thread of a deeply nested expression) drawing from that one's state meanwhile
+// (nullptr: its own again).
+uint32_t* CurrentRandomState();
+void DrawFromRandomState(uint32_t* state);
+
 }  // namespace qz

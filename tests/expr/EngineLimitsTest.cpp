@@ -13,6 +13,7 @@
 #include "EngineTestSupport.h"
 #include "expr/QziDeepStack.h"
 #include "expr/QziParseError.h"
+#include "expr/QziRandom.h"
 #include "platform/Errors.h"
 
 namespace qz {
@@ -101,6 +102,20 @@ TEST(EngineLimits, LongOrChainEvaluates) {
 TEST(EngineLimits, DeeplyNestedCallsEvaluate) {
     EXPECT_EQ(Eval(NestedCalls("F", 9999, "A"), FieldA(3)), Variant::Integer(3));
     EXPECT_EQ(Eval(NestedCalls("UPPER", 9999, "'x'")), Variant::String("'X'"));
+}
+
+// RANDOM at the bottom of a deep tree, evaluated on the deep-stack thread, draws from the
+// calling thread's sequence.
+TEST(EngineLimits, RandomInADeepTreeDrawsFromTheCallersSequence) {
+    ResetRandomState(12345);
+    const int32_t first = RandomInteger(1000000);
+    const int32_t second = RandomInteger(1000000);
+    const uint32_t after = RandomState();
+    ResetRandomState(12345);
+    EXPECT_EQ(Eval(NestedCalls("F", 9000, "RANDOM(1000000)"), FieldA(0)), Variant::Integer(first));
+    EXPECT_EQ(Eval("RANDOM(1000000)"), Variant::Integer(second));
+    EXPECT_EQ(RandomState(), after);
+    ResetRandomState();
 }
 
 TEST(EngineLimits, DeepUserFunctionInsideADeepTree) {
