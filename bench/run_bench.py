@@ -113,6 +113,43 @@ def folder_bench(quillex, generator, args):
           f"ratio {two / one:.2f}")
 
 
+def threads_bench(quillex, adt, args):
+    """One table on 2 threads against 1: plain, filter and /format=postgresql, interleaved."""
+    out = os.path.join(args.work, "out-threads.txt")
+    cases = {
+        "plain": [quillex, adt, out, "/h"] + args.extra,
+        "filter": [quillex, adt, out, "/h", FILTER] + args.extra,
+        "postgresql": [quillex, adt, out, "/format=postgresql"] + args.extra,
+    }
+    targets = {"plain": 0.6, "filter": 0.65, "postgresql": 0.6}
+    times = {(name, n): [] for name in cases for n in (1, 2)}
+    for _ in range(args.reps):
+        for name, cmd in cases.items():
+            for n in (1, 2):
+                remove(out)
+                t, _ = timed(cmd + [f"/threads={n}"], f"{name} threads{n}")
+                times[(name, n)].append(t)
+    for name, cmd in cases.items():
+        one, two = statistics.median(times[(name, 1)]), statistics.median(times[(name, 2)])
+        cpu1 = statistics.median(CPU[f"{name} threads1"])
+        print(f"threads {name:10s}: 1 thread {one:.3f} s (CPU {cpu1:.3f} s), 2 threads {two:.3f} s, "
+              f"ratio {two / one:.2f} (target: at most {targets[name]})")
+    remove(out)
+    for n in (1, 2):
+        rss = peak_memory(cases["plain"] + [f"/threads={n}"])
+        remove(out)
+        print(f"peak memory, plain, /threads={n}: {rss / 1024:.1f} MiB")
+    if args.memory:
+        big = table(args.generator, args.work, args.records * 4)
+        rss_small = peak_memory(cases["plain"] + ["/threads=2"])
+        remove(out)
+        rss_big = peak_memory([quillex, big, out, "/h", "/threads=2"] + args.extra)
+        remove(out)
+        print(f"peak memory with 2 threads: {rss_small / 1024:.2f} MiB at {args.records} records, "
+              f"{rss_big / 1024:.2f} MiB at {args.records * 4}, difference {(rss_big - rss_small) / 1024:.2f} MiB "
+              f"(target: below 64 MiB, within 1 MiB)")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--records", type=int, default=1_000_000)
@@ -124,9 +161,12 @@ def main():
     ap.add_argument("--baseline", help="a quillex binary of another commit, timed in the same rounds")
     ap.add_argument("--formats", action="store_true", help="also time each /format= against the plain conversion")
     ap.add_argument("--folder", action="store_true", help="time /alltables on 40 tables with /jobs=1 and /jobs=2")
+    ap.add_argument("--threads", action="store_true",
+                    help="time plain, filter and /format=postgresql with /threads=2 against /threads=1")
     args = ap.parse_args()
 
     quillex, generator = build(args.build)
+    args.generator = generator
     os.makedirs(args.work, exist_ok=True)
     adt = table(generator, args.work, args.records)
     adm = adt[:-4] + ".adm"
@@ -192,6 +232,8 @@ def main():
 
     if args.folder:
         folder_bench(quillex, generator, args)
+    if args.threads:
+        threads_bench(quillex, adt, args)
 
     if args.memory:
         big = table(generator, args.work, args.records * 4)

@@ -10,12 +10,15 @@
 #include "app/LazyRow.h"
 #include "app/LineWriter.h"
 #include "app/OutputBuffer.h"
+#include "app/ParallelRecords.h"
 #include "app/Progress.h"
+#include "app/RecordSteps.h"
 #include "app/StandardTarget.h"
 #include "app/TargetCheck.h"
 #include "app/TextLine.h"
 #include "expr/QziValues.h"
 #include "platform/Console.h"
+#include "platform/Cores.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/StandardIo.h"
@@ -25,35 +28,6 @@
 namespace qz {
 
 namespace {
-
-// Gives the row buffer a cell for every field of the table.
-void PrepareRowBuffer(TADT& reader, TSpreadSheetRow& row) {
-    const int32_t fields = reader.FieldCount();
-    auto& cells = row.Cells;
-    if (cells.size() < static_cast<size_t>(fields)) cells.resize(static_cast<size_t>(fields));
-    for (int32_t i = 0; i < fields; ++i) {
-        auto& cell = cells[static_cast<size_t>(i)];
-        if (!cell) cell = std::make_unique<TQziCell>();
-    }
-}
-
-// Makes every field of the current record pending: decoded at its first use (app/LazyRow.h).
-void MarkRowPending(TSpreadSheetRow& row, int32_t fields) {
-    for (int32_t i = 0; i < fields; ++i) row.Cells[static_cast<size_t>(i)]->FormatIndex = kCellPendingDecode;
-}
-
-// Until the memo file has been looked for, looks for it at the first memo field of the record
-// that refers to contents, so that the look-up (and a failure to open the memo file) happens at
-// the record where decoding every field would have made it.
-void LookUpMemoFileAtItsRecord(TADT& reader, const std::vector<int32_t>& memoFields) {
-    if (reader.MemoFile().LookedUp()) return;
-    for (int32_t index : memoFields) {
-        if (reader.ReadsMemo(index)) {
-            reader.LookUpMemoFile();
-            return;
-        }
-    }
-}
 
 // Notes the names of /fields= that are no field of the table, as typed (blanks kept).
 void NoteUnknownFields(TADT& reader, const TConversionSettings& settings, TWarnings& warnings) {
@@ -74,17 +48,6 @@ void NoteUnknownFields(TADT& reader, const TConversionSettings& settings, TWarni
         typed.remove_prefix(std::min(typedEnd + 1, typed.size()));
     }
     if (!unknown.empty()) warnings.Note(TWarningKind::UnknownFields, msg::UnknownFields(unknown));
-}
-
-// Notes the memo values read empty for want of a memo file, and those cut at its end.
-void NoteMemoWarnings(const TADT& reader, const std::string& source, TWarnings& warnings) {
-    const AdtMemoFile& memo = reader.MemoFile();
-    const std::string name = memo.FoundName().empty() ? MemoFileNameFor(source) : memo.FoundName();
-    if (memo.MissingCount() != 0) {
-        const bool blockSizeZero = !memo.FoundName().empty();
-        warnings.Note(TWarningKind::MissingMemo, msg::MissingMemo(name, blockSizeZero, memo.MissingCount()));
-    }
-    if (memo.CutCount() != 0) warnings.Note(TWarningKind::CutMemos, msg::CutMemos(name, memo.CutCount()));
 }
 
 // The table of a database script: /table=, otherwise the source file's name without its
@@ -146,8 +109,10 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     if (into == nullptr) targetFile = CreateCheckedTarget(source, memo, target);
     TOutputBuffer output(into != nullptr ? *into : *targetFile);
 
-    // A record that ends the run by an error counts as delivered, not as written or skipped.
-    int64_t read = 0, delivered = 0, written = 0, skipped = 0;
+    // What the records came to, and the memo values read empty or cut.
+    TRunTally tally;
+    TMemoTally memoTally;
+    auto counts = [&] { return TRunCounts{tally.written, tally.skipped, tally.read - tally.delivered}; };
     // The plan of the lines: one entry per exported column, in table order.
     TLineWriter writer(settings);
     const bool script = IsScriptFormat(settings.Format);
@@ -161,11 +126,13 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         writer.ReadBytesFrom(reader.get());
         writer.WriteThrough(&output);
         std::vector<std::string> names;
+        std::vector<TColumnSpec> columns;
         for (int32_t i = 0; i < reader->FieldCount(); ++i) {
             std::string name = reader->FieldName(i);
             if (FieldSelected(settings.FieldList, name)) {
                 FieldDescriptor descriptor;
                 reader->GetFieldDescriptor(i, descriptor);
+                columns.push_back({i, reader->FieldType(i), name, descriptor.FieldLength(), descriptor.FieldDecimals()});
                 writer.AddColumn(i, reader->FieldType(i), name, descriptor.FieldLength(), descriptor.FieldDecimals());
                 names.push_back(writer.HeaderName(name));
             }
@@ -192,85 +159,53 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             output.LineDone();
         }
 
-        const bool filtered = !glue.FilterText.empty();
-        const int32_t fields = reader->FieldCount();
-        PrepareRowBuffer(*reader, *rowBuffer);
-        std::vector<int32_t> memoFields;
-        for (int32_t i = 0; i < fields; ++i) {
-            if (FieldTypeOf(reader->FieldType(i)).memo) memoFields.push_back(i);
-        }
+        TRecordProcessor processor(glue, writer, settings, source);
         const int64_t records = reader->RecordCount();
         TProgress progress(settings.Output.Progress, records);
-        // With /strict a memo value read empty or cut ends the run at its record, before its line.
-        const bool strict = warnings.Strict();
-        const bool ignorePassword = settings.IgnorePassword;
-        int64_t unfitSeen = 0, firstUnfitRecord = 0;
-        const AdtMemoFile& memoFile = reader->MemoFile();
-        auto checkMemos = [&] {
-            if (memoFile.MissingCount() != 0 || memoFile.CutCount() != 0) NoteMemoWarnings(*reader, source, warnings);
-        };
-        for (int64_t r = 0; r < records; ++r) {
-            progress.RecordRead(r);
-            const TAdtRecordState state =
-                reader->RecordInFile(r) ? reader->LoadRecord(r) : TAdtRecordState::NotInFile;
-            if (state == TAdtRecordState::NotInFile) {
-                // The file ends here (it may have shrunk while it was read).
-                warnings.Note(TWarningKind::CutTable, msg::CutTable(reader->RecordsInFile(), records));
-                break;
-            }
-            ++read;
-            if (state != TAdtRecordState::Delivered) continue;
-            ++delivered;
-            // Read as if without a password, a record stored encrypted is not decoded.
-            if (ignorePassword && (reader->RecordFlags() & 2) != 0) throw Exception(msg::RecordStoredEncrypted(r + 1));
-            // Without a filter nothing reads the row but the line below, which decodes each
-            // written field: the cells need no pending marks then.
-            if (filtered) MarkRowPending(*rowBuffer, fields);
-            if (!memoFields.empty()) LookUpMemoFileAtItsRecord(*reader, memoFields);
-            if (filtered && !glue.FilterHoldsForRecord()) {
-                if (strict) checkMemos();
-                ++skipped;
-                continue;
-            }
-
-            // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
-            writer.WriteRecord(line, [&](const TColumnPlan& c) -> const Variant* {
-                TQziCell& cell = *rowBuffer->Cells[static_cast<size_t>(c.field)];
-                if (!filtered || cell.FormatIndex == kCellPendingDecode) {
-                    if (c.inPieces && writer.WritesInPieces(c)) return nullptr;  // a long memo
-                    DecodeCell(*reader, c.field, cell);
+        const int threads = settings.Threads > 0 ? settings.Threads : UsableCores();
+        if (threads > 1 && records >= kThreadedRecords && FilterRunsOnAnyThread(glue.FilterText)) {
+            const TParallelTable table{source, memo, settings, columns, records, reader->RecordLength()};
+            RunRecordsInParallel(table, threads, processor, glue, writer, output, progress, tally, memoTally);
+        } else {
+            const TRunTally& done = processor.Tally();
+            for (int64_t r = 0; r < records; ++r) {
+                progress.RecordRead(r);
+                TRecordStep step;
+                try {
+                    step = processor.Process(r, line, true);
+                } catch (...) {
+                    tally = done;
+                    memoTally = MemoTallyOf(*reader);
+                    throw;
                 }
-                return &cell.Value;
-            });
-            if (writer.UnfitValues() != unfitSeen) {
-                // Said once, with the first record and field; under /strict the end, here.
-                if (unfitSeen == 0) firstUnfitRecord = r + 1;
-                unfitSeen = writer.UnfitValues();
-                warnings.Note(TWarningKind::UnfitValues, msg::UnfitValues(unfitSeen, firstUnfitRecord,
-                                                                          reader->FieldName(writer.FirstUnfitField())));
+                if (step == TRecordStep::NotInFile) {
+                    // The file ends here (it may have shrunk while it was read).
+                    warnings.Note(TWarningKind::CutTable, msg::CutTable(reader->RecordsInFile(), records));
+                    break;
+                }
+                if (step == TRecordStep::Written) output.LineDone();
             }
-            if (strict) checkMemos();
-            output.LineDone();
-            ++written;
+            tally = done;
+            memoTally = MemoTallyOf(*reader);
         }
         if (script) {
             line.append(writer.ScriptEnding(true));
             output.LineDone();
         }
         output.Flush();
-        glue.Counts = {written, skipped, read - delivered};
-        NoteMemoWarnings(*reader, source, warnings);
+        glue.Counts = counts();
+        NoteMemoWarnings(memoTally, source, warnings);
         if (settings.Summary) {
             progress.Clear();  // the summary says the same
         } else {
-            progress.Finish(written, skipped, read - delivered);
+            progress.Finish(glue.Counts.Written, glue.Counts.Filtered, glue.Counts.Deleted);
         }
     } catch (...) {
         output.FlushAfterError();
         // A script that ends early ends its table's transaction with ROLLBACK.
         if (scriptBegun) output.WriteAfterError(writer.ScriptEnding(false));
-        glue.Counts = {written, skipped, read - delivered};
-        if (!warnings.Strict()) NoteMemoWarnings(*reader, source, warnings);
+        glue.Counts = counts();
+        if (!warnings.Strict()) NoteMemoWarnings(memoTally, source, warnings);
         throw;
     }
 }

@@ -63,6 +63,8 @@ public:
     // number, a date without a text), written as null: how many, and the first one's field.
     int64_t UnfitValues() const { return unfit_; }
     int32_t FirstUnfitField() const { return firstUnfitField_; }
+    // The field of the first such value in the latest data line (-1: none).
+    int32_t FirstUnfitFieldOfLine() const { return lineFirstUnfitField_; }
     const std::vector<TColumnPlan>& Columns() const { return columns_; }
 
     // The reader whose current record the columns read their bytes from, where a column's text
@@ -86,6 +88,21 @@ public:
     // A field name as the header line writes it (in UTF-8 with /utf8).
     std::string HeaderName(std::string_view name) const;
 
+    // SQLite's rows are framed into INSERT statements by the statement they follow. A writer
+    // whose lines are framed by another (a worker's, in the threaded record loop) writes each
+    // row alone; that other frames them in order with FrameRow.
+    void LeaveRowsUnframed() { frameRows_ = false; }
+    // Appends a row written alone, framed as WriteRecord frames it.
+    void FrameRow(std::string& line, std::string_view row) {
+        out_.Begin(line);
+        const size_t start = out_.Offset();
+        BeginValuesRow();
+        out_.Put(row);
+        out_.Flush();
+        CountValuesRow(out_.Offset() - start);
+    }
+    bool FramesRows() const { return format_ == TOutputFormat::Sqlite; }
+
     // The database scripts (app/SqlScript.h): the text before the first row, for the table of
     // the given name (the script's column names made to fit the database, renamed saying
     // which were changed), and after the last row, complete or not.
@@ -98,6 +115,7 @@ public:
     template <class ValueOf>
     void WriteRecord(std::string& line, ValueOf&& valueOf) {
         out_.Begin(line);
+        lineFirstUnfitField_ = -1;
         // The same loop, made for the settings that hold for the whole conversion, so that the
         // plainest lines test none of them.
         if (format_ == TOutputFormat::JsonLines) {
@@ -105,12 +123,12 @@ public:
             WriteColumns<false, false, true>(valueOf);
         } else if (format_ == TOutputFormat::Sqlite) {
             const size_t start = out_.Offset();
-            BeginValuesRow();
+            if (frameRows_) BeginValuesRow();
+            out_.Put("(");
             WriteColumns<false>(valueOf);
             out_.Put(separator_);
             out_.Flush();
-            ++statementRows_;
-            statementBytes_ += out_.Offset() - start;
+            if (frameRows_) CountValuesRow(out_.Offset() - start);
             return;
         } else if (quoted_) {
             WriteColumns<true>(valueOf);
@@ -169,9 +187,9 @@ private:
         }
     }
 
-    // An SQLite row: "(" after the INSERT statement that the row begins, or after ",\n" when it
-    // continues one. A statement holds up to kStatementRows rows and ends after the row that
-    // takes it past kStatementBytes.
+    // An SQLite row "(...)" comes after the INSERT statement that the row begins, or after ",\n"
+    // when it continues one. A statement holds up to kStatementRows rows and ends after the row
+    // that takes it past kStatementBytes.
     static constexpr int32_t kStatementRows = 500;
     static constexpr size_t kStatementBytes = size_t{1} << 20;
     void BeginValuesRow() {
@@ -181,12 +199,16 @@ private:
             statementBytes_ = 0;
         }
         out_.Put(statementRows_ == 0 ? std::string_view(insert_) : std::string_view(",\n"));
-        out_.Put("(");
+    }
+    void CountValuesRow(size_t bytes) {
+        ++statementRows_;
+        statementBytes_ += bytes;
     }
     // Counts a value that its column cannot hold, written as null.
     void NoteUnfit(const TColumnPlan& c) {
         ++unfit_;
         if (firstUnfitField_ < 0) firstUnfitField_ = c.field;
+        if (lineFirstUnfitField_ < 0) lineFirstUnfitField_ = c.field;
     }
 
     // A delimiter of up to this length goes into the room the line loop made.
@@ -227,6 +249,8 @@ private:
     std::string insert_;        // SQLite's INSERT statement, up to "VALUES\n"
     int32_t statementRows_ = 0;  // rows of the INSERT statement being written
     size_t statementBytes_ = 0;
+    bool frameRows_ = true;
+    int32_t lineFirstUnfitField_ = -1;
     int64_t unfit_ = 0;
     int32_t firstUnfitField_ = -1;
     std::vector<TColumnPlan> columns_;

@@ -40,12 +40,14 @@ TOutputFormat ParseFormat(const std::string& value) {
     throw Exception(msg::UnknownFormat(value));
 }
 
-// /jobs=N: a whole number from 1 to kMostJobs.
+// /jobs=N and /threads=N: a whole number from 1 to kMostJobs.
 constexpr int32_t kMostJobs = 1024;
-int32_t ParseJobs(const std::string& value) {
-    int32_t jobs = 0;
-    if (!StrToIntStrict(value, jobs) || jobs < 1 || jobs > kMostJobs) throw Exception(msg::InvalidJobs(value));
-    return jobs;
+int32_t ParseCount(std::string_view option, const std::string& value) {
+    int32_t count = 0;
+    if (!StrToIntStrict(value, count) || count < 1 || count > kMostJobs) {
+        throw Exception(msg::InvalidCount(option, value));
+    }
+    return count;
 }
 
 // The rules in the order they are tried; the first that matches applies.
@@ -106,7 +108,9 @@ constexpr TOptionRule kRules[] = {
     {"/TABLE=", true, false, [](TConversionSettings& s, const std::string& v) { s.TableName = v; }, false, true},
     {"/REPLACE", false, false, [](TConversionSettings& s, const std::string&) { s.Replace = true; }, false, true},
     {"/ALLTABLES", false, false, [](TConversionSettings& s, const std::string&) { s.AllTables = true; }},
-    {"/JOBS=", true, false, [](TConversionSettings& s, const std::string& v) { s.Jobs = ParseJobs(v); }},
+    {"/JOBS=", true, false, [](TConversionSettings& s, const std::string& v) { s.Jobs = ParseCount("/jobs=", v); }},
+    {"/THREADS=", true, false,
+     [](TConversionSettings& s, const std::string& v) { s.Threads = ParseCount("/threads=", v); }},
 };
 
 // Applies the first rule (of the output options only, when outputOnly) that matches.
@@ -142,9 +146,9 @@ namespace msg {
 
 std::string UnknownFormat(std::string_view value) { return "Unknown format \"" + std::string(value) + "\"."; }
 
-std::string InvalidJobs(std::string_view value) {
-    return "The value of /jobs= must be a whole number from 1 to " + std::to_string(kMostJobs) + ": \"" +
-           std::string(value) + "\".";
+std::string InvalidCount(std::string_view option, std::string_view value) {
+    return "The value of " + std::string(option) + " must be a whole number from 1 to " + std::to_string(kMostJobs) +
+           ": \"" + std::string(value) + "\".";
 }
 
 std::string OptionNotForFormat(std::string_view option, std::string_view format) {

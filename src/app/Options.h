@@ -26,8 +26,8 @@ namespace msg {
 std::string UnknownFormat(std::string_view value);
 // The option "/h" does not apply to /format=jsonl.
 std::string OptionNotForFormat(std::string_view option, std::string_view format);
-// The value of /jobs= must be a whole number from 1 to N: "V".
-std::string InvalidJobs(std::string_view value);
+// The value of /jobs= must be a whole number from 1 to N: "V". (option: "/jobs=", "/threads=")
+std::string InvalidCount(std::string_view option, std::string_view value);
 }  // namespace msg
 
 struct TConversionSettings {
@@ -53,6 +53,7 @@ struct TConversionSettings {
     bool IgnorePassword = false;  // /ignorepassword: the table read as if it had none
     bool AllTables = false;       // /alltables: the source is a folder of tables (app/FolderRun.h)
     int32_t Jobs = 0;             // /jobs=N: tables converted side by side (0: one per core)
+    int32_t Threads = 0;          // /threads=N: workers of a table's records (0: one per core)
 };
 
 // Applies the first option rule that matches the argument and returns true; an argument that

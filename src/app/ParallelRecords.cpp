@@ -1,0 +1,301 @@
+#include "app/ParallelRecords.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "adt/QzADT.h"
+#include "app/Glue.h"
+#include "app/LineWriter.h"
+#include "app/OutputBuffer.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+
+namespace qz {
+
+namespace {
+
+// What a worker made of a batch of records [start, end).
+struct TBatch {
+    int64_t start = 0;
+    int64_t end = 0;
+    std::string text;               // the lines, one after the other
+    std::vector<size_t> lineEnds;   // where each complete line ends in text
+    TRunTally tally;
+    TMemoTally memo;                // what the batch added
+    int64_t stoppedAt = -1;         // the records from here to end are left to the writer
+    bool cut = false;               // the file ends inside the batch
+    int64_t recordsInFile = 0;      // then: the records the file holds
+    std::exception_ptr error;       // what ended the run at the batch's last record
+    bool ready = false;             // written by the worker, not yet taken by the writer
+};
+
+TMemoTally MemoAdded(const TMemoTally& before, const TMemoTally& after) {
+    return {after.missing - before.missing, after.cut - before.cut, after.foundName};
+}
+
+void AddMemo(TMemoTally& total, const TMemoTally& added) {
+    total.missing += added.missing;
+    total.cut += added.cut;
+    if (total.foundName.empty()) total.foundName = added.foundName;
+}
+
+// What a stretch of records added to a running tally.
+TRunTally TallySince(const TRunTally& before, const TRunTally& now) {
+    TRunTally d;
+    d.read = now.read - before.read;
+    d.delivered = now.delivered - before.delivered;
+    d.written = now.written - before.written;
+    d.skipped = now.skipped - before.skipped;
+    d.unfit = now.unfit - before.unfit;
+    if (before.firstUnfitRecord == 0) {
+        d.firstUnfitRecord = now.firstUnfitRecord;
+        d.firstUnfitField = now.firstUnfitField;
+    }
+    return d;
+}
+
+// A worker's own reader, row, filter and line writer.
+class TWorker {
+public:
+    TWorker(const TParallelTable& table) {
+        const TConversionSettings& settings = table.settings;
+        stream_ = TFileStream::OpenRead(table.source);
+        reader_.LoadOnDemand = true;
+        reader_.FileName = table.source;
+        reader_.MemoFileName = table.memoName;
+        reader_.Password = settings.Password;
+        reader_.IgnorePassword = settings.IgnorePassword;
+        reader_.LoadRowStatutes = TQziRowStatuses{rsNormal};
+        reader_.LoadFromStream(*stream_);
+        glue_.Reader = &reader_;
+        glue_.RowBuffer = &row_;
+        glue_.FilterText = settings.FilterText;
+        glue_.Warnings = TWarnings(settings.Strict);
+        writer_ = std::make_unique<TLineWriter>(settings);
+        for (const TColumnSpec& c : table.columns) writer_->AddColumn(c.field, c.typeCode, c.name, c.length, c.decimals);
+        writer_->LeaveRowsUnframed();
+        writer_->ReadBytesFrom(&reader_);
+        processor_ = std::make_unique<TRecordProcessor>(glue_, *writer_, settings, table.source);
+    }
+    ~TWorker() {
+        glue_.Reader = nullptr;
+        glue_.RowBuffer = nullptr;
+    }
+
+    void Fill(TBatch& b, size_t batchBytes) {
+        TRecordProcessor& p = *processor_;
+        p.Tally() = TRunTally{};
+        const TMemoTally before = MemoTallyOf(reader_);
+        int64_t r = b.start;
+        try {
+            for (; r < b.end; ++r) {
+                if (b.text.size() >= batchBytes) {
+                    b.stoppedAt = r;
+                    break;
+                }
+                const TRecordStep step = p.Process(r, b.text, false);
+                if (step == TRecordStep::Written) {
+                    b.lineEnds.push_back(b.text.size());
+                } else if (step == TRecordStep::NotInFile) {
+                    b.cut = true;
+                    b.recordsInFile = reader_.RecordsInFile();
+                    break;
+                } else if (step == TRecordStep::LongMemo) {
+                    b.stoppedAt = r;
+                    break;
+                }
+            }
+        } catch (...) {
+            b.error = std::current_exception();
+        }
+        b.tally = p.Tally();
+        b.memo = MemoAdded(before, MemoTallyOf(reader_));
+    }
+
+private:
+    std::unique_ptr<TFileStream> stream_;
+    TADT reader_;
+    TSpreadSheetRow row_;
+    TA glue_;
+    std::unique_ptr<TLineWriter> writer_;
+    std::unique_ptr<TRecordProcessor> processor_;
+};
+
+// The batches between the workers and the writer: a ring of slots, a worker taking batch k
+// only while it lies within the ring's length of the batches written.
+class TBatchRing {
+public:
+    TBatchRing(int64_t batches, size_t slots) : batches_(batches), ring_(slots) {}
+
+    // The next batch for a worker (its index), or -1 when there is none or the run stops.
+    int64_t Take() {
+        std::unique_lock lock(mutex_);
+        free_.wait(lock, [&] {
+            return stop_ || next_ >= batches_ || next_ < written_ + static_cast<int64_t>(ring_.size());
+        });
+        if (stop_ || next_ >= batches_) return -1;
+        return next_++;
+    }
+    TBatch& Slot(int64_t k) { return ring_[static_cast<size_t>(k) % ring_.size()]; }
+    void Done(int64_t k) {
+        {
+            std::lock_guard lock(mutex_);
+            Slot(k).ready = true;
+        }
+        filled_.notify_all();
+    }
+    // Waits for batch k.
+    TBatch& Wait(int64_t k) {
+        std::unique_lock lock(mutex_);
+        filled_.wait(lock, [&] { return Slot(k).ready; });
+        return Slot(k);
+    }
+    // Batch k is written: its slot is free.
+    void Written(int64_t k) {
+        {
+            std::lock_guard lock(mutex_);
+            TBatch& b = Slot(k);
+            b.ready = false;
+            written_ = k + 1;
+        }
+        free_.notify_all();
+    }
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        free_.notify_all();
+    }
+
+private:
+    const int64_t batches_;
+    std::vector<TBatch> ring_;
+    std::mutex mutex_;
+    std::condition_variable free_;
+    std::condition_variable filled_;
+    int64_t next_ = 0;
+    int64_t written_ = 0;
+    bool stop_ = false;
+};
+
+}  // namespace
+
+TBatchPlan PlanBatches(int threads, uint32_t recordLength) {
+    TBatchPlan plan;
+    plan.slots = static_cast<size_t>(threads) + 2;  // one per worker, one being written, one spare
+    plan.bytes = std::clamp(kBatchesBytes / plan.slots, size_t{256} << 10, size_t{4} << 20);
+    plan.records = std::clamp<int64_t>(static_cast<int64_t>(plan.bytes / 2 / std::max<uint32_t>(recordLength, 1)), 16,
+                                       65536);
+    return plan;
+}
+
+bool FilterRunsOnAnyThread(const std::string& filterText) {
+    return AsciiUpperCase(filterText).find("RANDOM") == std::string::npos;
+}
+
+void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProcessor& mainProcessor, TA& mainGlue,
+                          TLineWriter& mainWriter, TOutputBuffer& output, TProgress& progress, TRunTally& total,
+                          TMemoTally& memo) {
+    const TBatchPlan plan = PlanBatches(threads, table.recordLength);
+    const int64_t batches = (table.records + plan.records - 1) / plan.records;
+    TBatchRing ring(batches, plan.slots);
+    auto work = [&] {
+        std::unique_ptr<TWorker> worker;
+        std::exception_ptr setupError;
+        for (int64_t k = ring.Take(); k >= 0; k = ring.Take()) {
+            TBatch& b = ring.Slot(k);
+            b.start = k * plan.records;
+            b.end = std::min(table.records, b.start + plan.records);
+            b.text.clear();
+            b.lineEnds.clear();
+            b.tally = TRunTally{};
+            b.memo = TMemoTally{};
+            b.stoppedAt = -1;
+            b.cut = false;
+            b.error = nullptr;
+            if (!worker && !setupError) {
+                try {
+                    worker = std::make_unique<TWorker>(table);
+                } catch (...) {
+                    // The table could be read a moment ago: it ends the run at this batch.
+                    setupError = std::current_exception();
+                }
+            }
+            if (worker) {
+                worker->Fill(b, plan.bytes);
+            } else {
+                b.error = setupError;
+            }
+            ring.Done(k);
+        }
+    };
+    std::vector<std::thread> workers;
+    struct Join {
+        TBatchRing& ring;
+        std::vector<std::thread>& workers;
+        ~Join() {
+            ring.Stop();
+            for (std::thread& w : workers) w.join();
+        }
+    } join{ring, workers};
+    for (int i = 0; i < threads; ++i) workers.emplace_back(work);
+
+    TADT& mainReader = *mainGlue.Reader;
+    std::string& line = output.Buffer();
+    const bool framed = mainWriter.FramesRows();
+    auto noteCut = [&](int64_t recordsInFile) {
+        mainGlue.Warnings.Note(TWarningKind::CutTable, msg::CutTable(recordsInFile, table.records));
+    };
+    for (int64_t k = 0; k < batches; ++k) {
+        TBatch& b = ring.Wait(k);
+        size_t from = 0;
+        for (const size_t end : b.lineEnds) {
+            const std::string_view row(b.text.data() + from, end - from);
+            if (framed) {
+                mainWriter.FrameRow(line, row);
+            } else {
+                line.append(row);
+            }
+            output.LineDone();
+            from = end;
+        }
+        progress.RecordRead(b.end - 1);
+        total.Add(b.tally);
+        AddMemo(memo, b.memo);
+        if (b.error) std::rethrow_exception(b.error);
+        if (b.cut) {
+            noteCut(b.recordsInFile);
+            return;
+        }
+        // The records the worker left: converted here, straight to the output.
+        for (int64_t r = b.stoppedAt; r >= 0 && r < b.end; ++r) {
+            const TRunTally before = mainProcessor.Tally();
+            const TMemoTally memoBefore = MemoTallyOf(mainReader);
+            auto account = [&] {
+                total.Add(TallySince(before, mainProcessor.Tally()));
+                AddMemo(memo, MemoAdded(memoBefore, MemoTallyOf(mainReader)));
+            };
+            TRecordStep step;
+            try {
+                step = mainProcessor.Process(r, line, true);
+            } catch (...) {
+                account();
+                throw;
+            }
+            account();
+            if (step == TRecordStep::Written) output.LineDone();
+            if (step == TRecordStep::NotInFile) {
+                noteCut(mainReader.RecordsInFile());
+                return;
+            }
+        }
+        ring.Written(k);
+    }
+}
+
+}  // namespace qz

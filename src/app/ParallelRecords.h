@@ -1,0 +1,67 @@
+// The threaded record loop (/threads=N): workers read, filter and format batches of consecutive
+// records, each with a reader, filter and line writer of its own; the calling thread writes the
+// batches' lines in record order, frames SQLite's rows, and itself converts the few records
+// that a worker leaves to it (a memo written in pieces through the output, a batch grown past
+// its size). What the run writes, warns, counts and raises is what the one-thread loop does:
+// an error at record R leaves the lines of the records before R and nothing after.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "app/Progress.h"
+#include "app/RecordSteps.h"
+
+namespace qz {
+
+class TOutputBuffer;
+
+// An exported column, as the line writer is given it.
+struct TColumnSpec {
+    int32_t field;
+    int typeCode;
+    std::string name;
+    uint32_t length;
+    uint32_t decimals;
+};
+
+// What the threaded loop needs of the conversion. The main processor works on the glue's
+// reader and the main writer, whose output is the target.
+struct TParallelTable {
+    const std::string& source;
+    const std::string& memoName;
+    const TConversionSettings& settings;
+    const std::vector<TColumnSpec>& columns;
+    int64_t records;  // as the header announces
+    uint32_t recordLength;
+};
+
+// Tables of fewer records are converted on one thread: starting workers would cost more.
+inline constexpr int64_t kThreadedRecords = 4096;
+
+// The batches: every slot of the ring between the workers and the writer holds one; all of them
+// together hold about kBatchesBytes of text. A batch takes as many records as fill half its
+// share of that (so that its lines, most often no longer than the records, fit its share), and a
+// worker ends a batch early once its text passes the share, leaving the rest to the writer.
+inline constexpr size_t kBatchesBytes = size_t{48} << 20;
+struct TBatchPlan {
+    size_t slots;
+    size_t bytes;     // a batch's share of the text
+    int64_t records;  // records in a batch
+};
+TBatchPlan PlanBatches(int threads, uint32_t recordLength);
+
+// Whether the threaded loop may run the filter: RANDOM draws its sequence in record order, so a
+// filter that names it runs on one thread.
+bool FilterRunsOnAnyThread(const std::string& filterText);
+
+// Runs the records of the table on `threads` workers. total and memo receive the counts as
+// the batches are written (on an error, those up to the record that ended the run); a cut
+// table is noted in the main glue's warnings.
+void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProcessor& mainProcessor, TA& mainGlue,
+                          TLineWriter& mainWriter, TOutputBuffer& output, TProgress& progress, TRunTally& total,
+                          TMemoTally& memo);
+
+}  // namespace qz

@@ -1,0 +1,146 @@
+#include "app/RecordSteps.h"
+
+#include "adt/AdtMemo.h"
+#include "app/Converter.h"
+#include "app/LazyRow.h"
+#include "app/TargetCheck.h"
+#include "platform/Errors.h"
+
+namespace qz {
+
+namespace {
+
+// Makes every field of the current record pending: decoded at its first use (app/LazyRow.h).
+void MarkRowPending(TSpreadSheetRow& row, int32_t fields) {
+    for (int32_t i = 0; i < fields; ++i) row.Cells[static_cast<size_t>(i)]->FormatIndex = kCellPendingDecode;
+}
+
+// Until the memo file has been looked for, looks for it at the first memo field of the record
+// that refers to contents, so that the look-up (and a failure to open the memo file) happens at
+// the record where decoding every field would have made it.
+void LookUpMemoFileAtItsRecord(TADT& reader, const std::vector<int32_t>& memoFields) {
+    if (reader.MemoFile().LookedUp()) return;
+    for (int32_t index : memoFields) {
+        if (reader.ReadsMemo(index)) {
+            reader.LookUpMemoFile();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void TRunTally::Add(const TRunTally& later) {
+    read += later.read;
+    delivered += later.delivered;
+    written += later.written;
+    skipped += later.skipped;
+    if (firstUnfitRecord == 0 && later.firstUnfitRecord != 0) {
+        firstUnfitRecord = later.firstUnfitRecord;
+        firstUnfitField = later.firstUnfitField;
+    }
+    unfit += later.unfit;
+}
+
+TMemoTally MemoTallyOf(const TADT& reader) {
+    const AdtMemoFile& memo = reader.MemoFile();
+    return {memo.MissingCount(), memo.CutCount(), memo.FoundName()};
+}
+
+void NoteMemoWarnings(const TMemoTally& memo, const std::string& source, TWarnings& warnings) {
+    const std::string name = memo.foundName.empty() ? MemoFileNameFor(source) : memo.foundName;
+    if (memo.missing != 0) {
+        const bool blockSizeZero = !memo.foundName.empty();
+        warnings.Note(TWarningKind::MissingMemo, msg::MissingMemo(name, blockSizeZero, memo.missing));
+    }
+    if (memo.cut != 0) warnings.Note(TWarningKind::CutMemos, msg::CutMemos(name, memo.cut));
+}
+
+void PrepareRowBuffer(TADT& reader, TSpreadSheetRow& row) {
+    const int32_t fields = reader.FieldCount();
+    auto& cells = row.Cells;
+    if (cells.size() < static_cast<size_t>(fields)) cells.resize(static_cast<size_t>(fields));
+    for (int32_t i = 0; i < fields; ++i) {
+        auto& cell = cells[static_cast<size_t>(i)];
+        if (!cell) cell = std::make_unique<TQziCell>();
+    }
+}
+
+TRecordProcessor::TRecordProcessor(TA& glue, TLineWriter& writer, const TConversionSettings& settings,
+                                   const std::string& source)
+    : glue_(glue),
+      reader_(*glue.Reader),
+      row_(*glue.RowBuffer),
+      writer_(writer),
+      source_(source),
+      filtered_(!glue.FilterText.empty()),
+      ignorePassword_(settings.IgnorePassword),
+      fields_(glue.Reader->FieldCount()) {
+    PrepareRowBuffer(reader_, row_);
+    for (int32_t i = 0; i < fields_; ++i) {
+        if (FieldTypeOf(reader_.FieldType(i)).memo) memoFields_.push_back(i);
+    }
+    for (const TColumnPlan& c : writer_.Columns()) piecesPossible_ = piecesPossible_ || c.inPieces;
+}
+
+bool TRecordProcessor::HoldsLongMemo() {
+    if (!piecesPossible_) return false;
+    for (const TColumnPlan& c : writer_.Columns()) {
+        if (c.inPieces && writer_.WritesInPieces(c)) return true;
+    }
+    return false;
+}
+
+TRecordStep TRecordProcessor::Process(int64_t r, std::string& line, bool longMemos) {
+    const TAdtRecordState state = reader_.RecordInFile(r) ? reader_.LoadRecord(r) : TAdtRecordState::NotInFile;
+    // The file ends here (it may have shrunk while it was read).
+    if (state == TAdtRecordState::NotInFile) return TRecordStep::NotInFile;
+    if (!longMemos && state == TAdtRecordState::Delivered && HoldsLongMemo()) return TRecordStep::LongMemo;
+    ++tally_.read;
+    if (state != TAdtRecordState::Delivered) return TRecordStep::NotDelivered;
+    ++tally_.delivered;
+    // Read as if without a password, a record stored encrypted is not decoded.
+    if (ignorePassword_ && (reader_.RecordFlags() & 2) != 0) throw Exception(msg::RecordStoredEncrypted(r + 1));
+    // Without a filter nothing reads the row but the line below, which decodes each written
+    // field: the cells need no pending marks then.
+    if (filtered_) MarkRowPending(row_, fields_);
+    if (!memoFields_.empty()) LookUpMemoFileAtItsRecord(reader_, memoFields_);
+    // With /strict a memo value read empty or cut ends the run at its record, before its line.
+    TWarnings& warnings = glue_.Warnings;
+    const bool strict = warnings.Strict();
+    auto checkMemos = [&] {
+        const AdtMemoFile& memo = reader_.MemoFile();
+        if (memo.MissingCount() != 0 || memo.CutCount() != 0) NoteMemoWarnings(MemoTallyOf(reader_), source_, warnings);
+    };
+    if (filtered_ && !glue_.FilterHoldsForRecord()) {
+        if (strict) checkMemos();
+        ++tally_.skipped;
+        return TRecordStep::Skipped;
+    }
+
+    // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
+    const int64_t unfitBefore = writer_.UnfitValues();
+    writer_.WriteRecord(line, [&](const TColumnPlan& c) -> const Variant* {
+        TQziCell& cell = *row_.Cells[static_cast<size_t>(c.field)];
+        if (!filtered_ || cell.FormatIndex == kCellPendingDecode) {
+            if (c.inPieces && writer_.WritesInPieces(c)) return nullptr;  // a long memo
+            DecodeCell(reader_, c.field, cell);
+        }
+        return &cell.Value;
+    });
+    if (writer_.UnfitValues() != unfitBefore) {
+        // Said once, with the first record and field; under /strict the end, here.
+        if (tally_.firstUnfitRecord == 0) {
+            tally_.firstUnfitRecord = r + 1;
+            tally_.firstUnfitField = writer_.FirstUnfitFieldOfLine();
+        }
+        tally_.unfit += writer_.UnfitValues() - unfitBefore;
+        warnings.Note(TWarningKind::UnfitValues, msg::UnfitValues(tally_.unfit, tally_.firstUnfitRecord,
+                                                                  reader_.FieldName(tally_.firstUnfitField)));
+    }
+    if (strict) checkMemos();
+    ++tally_.written;
+    return TRecordStep::Written;
+}
+
+}  // namespace qz
