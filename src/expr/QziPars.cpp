@@ -28,6 +28,7 @@ TQziParser::TQziParser() = default;
 TQziParser::~TQziParser() { Discard(); }
 
 void TQziParser::Discard() {
+    fast_.reset();
     tree_.reset();
     lexer_.reset();
 }
@@ -61,16 +62,27 @@ void TQziParser::Compile() {
     lexer->ReadAll();
     std::unique_ptr<TExpNode> root = TExpNode::Create(this, *lexer);
     root->Build();
+    std::unique_ptr<TFastTree> fast;
+    if (boundNames_ != nullptr) fast = std::make_unique<TFastTree>(*root, *boundNames_);
     lexer_ = std::move(lexer);
     tree_ = std::move(root);
+    fast_ = std::move(fast);
 }
 
-void TQziParser::EvaluateCompiled(Variant& value) {
+void TQziParser::SetBoundNames(TBoundNames* names) { boundNames_ = names; }
+
+void TQziParser::EvaluateCompiled(Variant& value) { value = EvaluateCompiledValue(); }
+
+const Variant& TQziParser::EvaluateCompiledValue() {
     if (!tree_) Compile();
-    Variant v;
-    tree_->Calculate(v);
-    lastValue_ = std::move(v);
-    value = lastValue_;
+    if (fast_ && !fast_->Busy() && !ProcessBeforeEvent && OnEvaluate) {
+        lastValue_ = fast_->Evaluate();
+    } else {
+        Variant v;
+        tree_->Calculate(v);
+        lastValue_ = std::move(v);
+    }
+    return lastValue_;
 }
 
 void TQziParser::ResolveNode(TExpNode& node, const TArgumentSlots& args, Variant& value) {

@@ -1,0 +1,216 @@
+#include "expr/QziFastTree.h"
+
+#include <algorithm>
+
+#include "expr/QziDeepStack.h"
+#include "expr/QziLexer.h"
+#include "expr/QziPars.h"
+#include "expr/QziValues.h"
+
+namespace qz {
+namespace {
+
+// The value of a number or date as the value rules compare it, for the type codes whose every
+// comparison with one another is a comparison of Doubles: integers of up to 32 bits (exact as
+// Doubles, so that the integer rule orders them alike), Single, Double and Date. 64-bit
+// integers, currencies, Booleans, texts and Null are left to the value rules.
+bool ComparesAsDouble(const Variant& v, double& x) {
+    switch (v.Type()) {
+        case varSmallint:
+        case varInteger:
+        case varByte:
+            x = static_cast<double>(v.Int64Value());
+            return true;
+        case varSingle:
+        case varDouble:
+        case varDate:
+            x = v.DoubleValue();
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <typename T>
+TCompareResult Order(const T& x, const T& y) {
+    if (x < y) return TCompareResult::Less;
+    if (y < x) return TCompareResult::Greater;
+    return TCompareResult::Equal;
+}
+
+// Compare(a, b), with the commonest pairs taken directly.
+TCompareResult CompareValues(const Variant& a, const Variant& b) {
+    if (a.Type() == varString && b.Type() == varString) {
+        // Bytes as unsigned codes, a shorter prefix less: as the text rule compares.
+        const int c = a.StringValue().compare(b.StringValue());
+        return c < 0 ? TCompareResult::Less : (c > 0 ? TCompareResult::Greater : TCompareResult::Equal);
+    }
+    double x = 0;
+    double y = 0;
+    if (ComparesAsDouble(a, x) && ComparesAsDouble(b, y)) return Order(x, y);
+    return Compare(a, b);
+}
+
+// The name's text as EvaluateName hands it to the owner.
+std::string_view ArrivedText(const TExpNode& node) {
+    std::string_view name = node.Token()->Text;
+    if (!name.empty() && name.front() == '[') name.remove_prefix(1);
+    if (!name.empty() && name.back() == ']') name.remove_suffix(1);
+    return name;
+}
+
+}  // namespace
+
+TFastTree::TFastTree(TExpNode& root, TBoundNames& names) : names_(names) {
+    struct TWork {
+        TExpNode* node;
+        uint32_t index;
+        int level;
+    };
+    std::vector<TWork> work{TWork{&root, 0, 1}};
+    nodes_.emplace_back();
+    // Appends the fast node of an operand and leaves it for later.
+    const auto operand = [&](TExpNode& child, int level) {
+        const auto index = static_cast<uint32_t>(nodes_.size());
+        nodes_.emplace_back();
+        work.push_back(TWork{&child, index, level});
+        return index;
+    };
+    while (!work.empty()) {
+        const TWork w = work.back();
+        work.pop_back();
+        height_ = std::max(height_, w.level);
+        TExpNode& node = *w.node;
+        TNode& fast = nodes_[w.index];
+        fast.node = &node;
+        switch (node.shape_) {
+            case TExpNode::TShape::Empty:
+                fast.kind = TKind::Constant;
+                fast.constant.SetNull();
+                break;
+            case TExpNode::TShape::Text:
+                fast.kind = TKind::Constant;
+                fast.constant.SetString(node.token_->Text);
+                break;
+            case TExpNode::TShape::Number:
+                // A number too large for a Double raises its error at every evaluation.
+                if (!node.numberOverflows_) {
+                    fast.kind = TKind::Constant;
+                    fast.constant.SetDouble(node.payload_.number);
+                }
+                break;
+            case TExpNode::TShape::Name: {
+                TNameBinding binding = names_.BindName(ArrivedText(node));
+                if (binding.Kind == TNameBinding::TKind::Field) {
+                    fast.kind = TKind::Field;
+                    fast.field = binding.Field;
+                } else if (binding.Kind == TNameBinding::TKind::Unclaimed) {
+                    fast.kind = TKind::Unclaimed;
+                    fast.constant.SetString(binding.Text);
+                }
+                break;
+            }
+            case TExpNode::TShape::Call:
+            case TExpNode::TShape::Builtin:
+                break;
+            case TExpNode::TShape::Operator: {
+                const auto op = static_cast<TOperatorRank>(node.operator_);
+                const int arity = op != orUnlisted ? OperatorArity[static_cast<size_t>(op - 1)] : 0;
+                // Operands that do not fit the operator raise their error at every evaluation.
+                if (arity != node.childCount_) break;
+                if (op == orUnlisted) {
+                    fast.kind = TKind::Constant;
+                    fast.constant.SetString(node.token_->Text);
+                    break;
+                }
+                fast.op = op;
+                if (op == orNot || op == orFactorial) {
+                    fast.kind = TKind::Unary;
+                    const uint32_t left = operand(node.children_[0], w.level + 1);
+                    nodes_[w.index].left = left;
+                    break;
+                }
+                fast.kind = IsComparison(op) ? TKind::Compare : (op == orAnd || op == orOr) ? TKind::Logic : TKind::Binary;
+                const uint32_t left = operand(node.children_[0], w.level + 1);
+                const uint32_t right = operand(node.children_[1], w.level + 1);
+                nodes_[w.index].left = left;
+                nodes_[w.index].right = right;
+                break;
+            }
+        }
+    }
+}
+
+TFastTree::~TFastTree() = default;
+
+int TFastTree::GeneralNodeCount() const {
+    return static_cast<int>(std::count_if(nodes_.begin(), nodes_.end(),
+                                          [](const TNode& n) { return n.kind == TKind::General; }));
+}
+
+const Variant& TFastTree::Evaluate() {
+    struct TBusy {
+        bool& busy;
+        explicit TBusy(bool& b) : busy(b) { busy = true; }
+        ~TBusy() { busy = false; }
+    } busy(busy_);
+    // The fast tree's own levels are taken at once: the tree's own evaluation of a node below
+    // them finds the levels that are left, as it would below as many levels of its own.
+    const TStackLevel levels(height_);
+    if (levels.Taken()) return EvaluateNode(0);
+    const Variant* value = nullptr;
+    RunOnDeepStack([this, &value] {
+        const TStackLevel deepLevels(height_);
+        value = &EvaluateNode(0);
+    });
+    return *value;
+}
+
+const Variant& TFastTree::EvaluateNode(uint32_t index) {
+    TNode& n = nodes_[index];
+    switch (n.kind) {
+        case TKind::Constant:
+            return n.constant;
+        case TKind::Field:
+            return names_.FieldValue(n.field);
+        case TKind::Unclaimed:
+            // The owner's handler leaves the text; a user-defined function of the name (as
+            // written) would give the value, as the owner then asks the functions.
+            if (ParserFunctions().FindFunction(n.node->token_->Text) == nullptr) return n.constant;
+            break;
+        case TKind::Compare: {
+            const Variant& a = EvaluateNode(n.left);
+            const Variant& b = EvaluateNode(n.right);
+            n.result.SetBoolean(HoldsComparison(n.op, CompareValues(a, b)));
+            return n.result;
+        }
+        case TKind::Logic: {
+            const Variant& a = EvaluateNode(n.left);
+            const Variant& b = EvaluateNode(n.right);
+            if (a.Type() == varBoolean && b.Type() == varBoolean) {
+                // The logical rule of two Booleans.
+                const bool x = a.BooleanValue();
+                const bool y = b.BooleanValue();
+                n.result.SetBoolean(n.op == orAnd ? (x && y) : (x || y));
+            } else {
+                ApplyBinary(n.op, a, b, n.result);
+            }
+            return n.result;
+        }
+        case TKind::Unary:
+            ApplyUnary(n.op, EvaluateNode(n.left), n.result);
+            return n.result;
+        case TKind::Binary: {
+            const Variant& a = EvaluateNode(n.left);
+            const Variant& b = EvaluateNode(n.right);
+            ApplyBinary(n.op, a, b, n.result);
+            return n.result;
+        }
+        case TKind::General:
+            break;
+    }
+    n.node->Calculate(n.result);
+    return n.result;
+}
+
+}  // namespace qz
