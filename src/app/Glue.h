@@ -68,6 +68,8 @@ public:
                         bool isChild, Variant& value, bool& done);
     // Forgets the compiled filter and its names bound to fields: a new table starts afresh.
     void ResetFilter() { filter_.reset(); }
+    // The compiled filter, or nullptr (for tests).
+    const TQziParser* CompiledFilter() const { return filter_.get(); }
 
 private:
     friend class TRecordNames;

@@ -75,6 +75,7 @@ public:
     // The number of nodes that the tree's own evaluation computes at every evaluation (for
     // tests).
     int GeneralNodeCount() const;
+    int NodeCount() const { return static_cast<int>(nodes_.size()); }
 
 private:
     enum class TKind : uint8_t { General, Constant, Field, Unclaimed, Compare, Logic, Unary, Binary };
