@@ -166,6 +166,14 @@ const Variant& TFastTree::Evaluate() {
     return *value;
 }
 
+// An operand's value: constants and fields without a call of their own, the rest evaluated.
+inline const Variant& TFastTree::Operand(uint32_t index) {
+    const TNode& n = nodes_[index];
+    if (n.kind == TKind::Field) return names_.FieldValue(n.field);
+    if (n.kind == TKind::Constant) return n.constant;
+    return EvaluateNode(index);
+}
+
 const Variant& TFastTree::EvaluateNode(uint32_t index) {
     TNode& n = nodes_[index];
     switch (n.kind) {
@@ -175,18 +183,23 @@ const Variant& TFastTree::EvaluateNode(uint32_t index) {
             return names_.FieldValue(n.field);
         case TKind::Unclaimed:
             // The owner's handler leaves the text; a user-defined function of the name (as
-            // written) would give the value, as the owner then asks the functions.
-            if (ParserFunctions().FindFunction(n.node->token_->Text) == nullptr) return n.constant;
+            // written) would give the value, as the owner then asks the functions. Whether
+            // there is one is looked up again only when the functions' names may have changed.
+            if (n.functionsVersion != ParserFunctionNamesVersion()) {
+                n.hasFunction = ParserFunctions().FindFunction(n.node->token_->Text) != nullptr;
+                n.functionsVersion = ParserFunctionNamesVersion();
+            }
+            if (!n.hasFunction) return n.constant;
             break;
         case TKind::Compare: {
-            const Variant& a = EvaluateNode(n.left);
-            const Variant& b = EvaluateNode(n.right);
+            const Variant& a = Operand(n.left);
+            const Variant& b = Operand(n.right);
             n.result.SetBoolean(HoldsComparison(n.op, CompareValues(a, b)));
             return n.result;
         }
         case TKind::Logic: {
-            const Variant& a = EvaluateNode(n.left);
-            const Variant& b = EvaluateNode(n.right);
+            const Variant& a = Operand(n.left);
+            const Variant& b = Operand(n.right);
             if (a.Type() == varBoolean && b.Type() == varBoolean) {
                 // The logical rule of two Booleans.
                 const bool x = a.BooleanValue();
@@ -198,11 +211,11 @@ const Variant& TFastTree::EvaluateNode(uint32_t index) {
             return n.result;
         }
         case TKind::Unary:
-            ApplyUnary(n.op, EvaluateNode(n.left), n.result);
+            ApplyUnary(n.op, Operand(n.left), n.result);
             return n.result;
         case TKind::Binary: {
-            const Variant& a = EvaluateNode(n.left);
-            const Variant& b = EvaluateNode(n.right);
+            const Variant& a = Operand(n.left);
+            const Variant& b = Operand(n.right);
             ApplyBinary(n.op, a, b, n.result);
             return n.result;
         }

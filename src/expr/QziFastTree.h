@@ -88,10 +88,13 @@ private:
         TExpNode* node = nullptr;  // the tree's node
         Variant constant;          // Constant, Unclaimed: the value
         Variant result;            // the value computed at the last evaluation
+        // Unclaimed: whether a user-defined function has the name, as of the version of the
+        // functions' names it was looked up in (none yet: the largest value).
+        uint64_t functionsVersion = UINT64_MAX;
+        bool hasFunction = false;
     };
 
-    // Appends the fast node of node and returns its index; its operands are left for later.
-    uint32_t Specialise(TExpNode& node, std::vector<std::pair<TExpNode*, uint32_t>>& pending);
+    const Variant& Operand(uint32_t index);
     const Variant& EvaluateNode(uint32_t index);
 
     std::vector<TNode> nodes_;  // the root first

@@ -19,7 +19,11 @@ private:
     int32_t* saved_;
 };
 
+uint64_t gFunctionNamesVersion = 0;
+
 }  // namespace
+
+uint64_t ParserFunctionNamesVersion() { return gFunctionNamesVersion; }
 
 // ---- TQziParser ----
 
@@ -128,6 +132,7 @@ TQziParserFunction::~TQziParserFunction() {
 }
 
 void TQziParserFunction::SetDefinition(std::string_view text) {
+    ++gFunctionNamesVersion;
     tree_.reset();
     lexer_.reset();
     argumentNames_.clear();
@@ -218,12 +223,14 @@ TQziParserFunction& TQziParserFunctions::AddFunction(std::string_view definition
     auto function = std::make_unique<TQziParserFunction>(nullptr);
     function->SetDefinition(definition);
     items_.push_back(std::move(function));
+    ++gFunctionNamesVersion;
     return *items_.back();
 }
 
 void TQziParserFunctions::DeleteFunction(int index) {
     if (index < 0 || index >= Count()) return;
     items_.erase(items_.begin() + index);
+    ++gFunctionNamesVersion;
 }
 
 TQziParserFunction* TQziParserFunctions::GetFunction(int index) const {

@@ -220,4 +220,9 @@ private:
 // time.
 TQziParserFunctions& ParserFunctions();
 
+// Changes whenever a function is added to or deleted from a list of functions, or given a
+// definition (and so perhaps another name): while it stays the same, a name that no function of
+// ParserFunctions had still has none.
+uint64_t ParserFunctionNamesVersion();
+
 }  // namespace qz

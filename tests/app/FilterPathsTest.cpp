@@ -76,7 +76,8 @@ public:
             case aftLongLong: case aftRowVersion:
                 // Small, just past the integers a Double holds exactly, and large.
                 if (Chance(30)) return Cell::Int(9007199254740993LL);
-                return Cell::Int(Chance(50) ? Below(100) : static_cast<int64_t>(random_()) * 4294967296LL + 12345);
+                if (Chance(50)) return Cell::Int(Below(100));
+                return Cell::Int(static_cast<int64_t>((static_cast<uint64_t>(random_()) << 32) | random_()));
             case aftNChar: case aftNVarChar: {
                 const std::string t = Text();
                 return Cell::Wide(std::u16string(t.begin(), t.end()) + (Chance(30) ? u"\u20ac" : u""));

@@ -171,6 +171,13 @@ TEST_F(FastTreeTest, AUserFunctionDefinedLaterWinsOverANameLeftAsItsText) {
     EXPECT_EQ(parser.EvaluateCompiledValue(), Variant::Double(42));
     ParserFunctions().DeleteFunction(ParserFunctions().Count() - 1);
     EXPECT_EQ(parser.EvaluateCompiledValue(), Variant::String("Lyon1"));
+    // A listed function given another definition, and with it the name.
+    TQziParserFunction& other = ParserFunctions().AddFunction("PARIS=1");
+    EXPECT_EQ(parser.EvaluateCompiledValue(), Variant::String("Lyon1"));
+    other.SetDefinition("lyon=5");
+    EXPECT_EQ(parser.EvaluateCompiledValue(), Variant::Double(6));
+    other.SetDefinition("PARIS=5");
+    EXPECT_EQ(parser.EvaluateCompiledValue(), Variant::String("Lyon1"));
 }
 
 TEST_F(FastTreeTest, DeepTreesEvaluateLikeTheTreesOwnEvaluation) {
