@@ -1,7 +1,14 @@
 // The filter's names bound to the current record: a field's name gives its value, a
 // double-quoted text itself, SUBSTITUTE(value, list1, list2) the item of list2 at the position
 // of value in list1. The glue object's methods for it (TA::FilterHolds and the others, declared
-// in app/Glue.h) are in FilterBinding.cpp, beside these helpers of SUBSTITUTE.
+// in app/Glue.h) are in FilterBinding.cpp, beside these helpers of SUBSTITUTE and the names'
+// side of the filter's fast tree (TRecordNames).
+//
+// A compiled filter is evaluated through its fast tree (expr/QziFastTree.h): at compile time
+// TRecordNames tells it, for each plain name, what HandleEvaluate would do with it at every
+// record (read a field, or leave a text), and the fast tree then reads those fields straight
+// from the row buffer. Everything else still goes through HandleEvaluate. TA::FilterGeneralPath
+// evaluates every record through HandleEvaluate alone, the reference for the tests.
 #pragma once
 
 #include <cstdint>
