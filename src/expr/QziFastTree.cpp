@@ -1,6 +1,7 @@
 #include "expr/QziFastTree.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "expr/QziDeepStack.h"
 #include "expr/QziLexer.h"
@@ -86,17 +87,17 @@ TFastTree::TFastTree(TExpNode& root, TBoundNames& names) : names_(names) {
         switch (node.shape_) {
             case TExpNode::TShape::Empty:
                 fast.kind = TKind::Constant;
-                fast.constant.SetNull();
+                fast.value.SetNull();
                 break;
             case TExpNode::TShape::Text:
                 fast.kind = TKind::Constant;
-                fast.constant.SetString(node.token_->Text);
+                fast.value.SetString(node.token_->Text);
                 break;
             case TExpNode::TShape::Number:
                 // A number too large for a Double raises its error at every evaluation.
                 if (!node.numberOverflows_) {
                     fast.kind = TKind::Constant;
-                    fast.constant.SetDouble(node.payload_.number);
+                    fast.value.SetDouble(node.payload_.number);
                 }
                 break;
             case TExpNode::TShape::Name: {
@@ -106,7 +107,8 @@ TFastTree::TFastTree(TExpNode& root, TBoundNames& names) : names_(names) {
                     fast.field = binding.Field;
                 } else if (binding.Kind == TNameBinding::TKind::Unclaimed) {
                     fast.kind = TKind::Unclaimed;
-                    fast.constant.SetString(binding.Text);
+                    fast.value.SetString(binding.Text);
+                    fast.fallback = std::make_unique<Variant>();
                 }
                 break;
             }
@@ -120,7 +122,7 @@ TFastTree::TFastTree(TExpNode& root, TBoundNames& names) : names_(names) {
                 if (arity != node.childCount_) break;
                 if (op == orUnlisted) {
                     fast.kind = TKind::Constant;
-                    fast.constant.SetString(node.token_->Text);
+                    fast.value.SetString(node.token_->Text);
                     break;
                 }
                 fast.op = op;
@@ -170,7 +172,7 @@ const Variant& TFastTree::Evaluate() {
 inline const Variant& TFastTree::Operand(uint32_t index) {
     const TNode& n = nodes_[index];
     if (n.kind == TKind::Field) return names_.FieldValue(n.field);
-    if (n.kind == TKind::Constant) return n.constant;
+    if (n.kind == TKind::Constant) return n.value;
     return EvaluateNode(index);
 }
 
@@ -178,7 +180,7 @@ const Variant& TFastTree::EvaluateNode(uint32_t index) {
     TNode& n = nodes_[index];
     switch (n.kind) {
         case TKind::Constant:
-            return n.constant;
+            return n.value;
         case TKind::Field:
             return names_.FieldValue(n.field);
         case TKind::Unclaimed:
@@ -189,13 +191,14 @@ const Variant& TFastTree::EvaluateNode(uint32_t index) {
                 n.hasFunction = ParserFunctions().FindFunction(n.node->token_->Text) != nullptr;
                 n.functionsVersion = ParserFunctionNamesVersion();
             }
-            if (!n.hasFunction) return n.constant;
-            break;
+            if (!n.hasFunction) return n.value;
+            n.node->Calculate(*n.fallback);
+            return *n.fallback;
         case TKind::Compare: {
             const Variant& a = Operand(n.left);
             const Variant& b = Operand(n.right);
-            n.result.SetBoolean(HoldsComparison(n.op, CompareValues(a, b)));
-            return n.result;
+            n.value.SetBoolean(HoldsComparison(n.op, CompareValues(a, b)));
+            return n.value;
         }
         case TKind::Logic: {
             const Variant& a = Operand(n.left);
@@ -204,26 +207,26 @@ const Variant& TFastTree::EvaluateNode(uint32_t index) {
                 // The logical rule of two Booleans.
                 const bool x = a.BooleanValue();
                 const bool y = b.BooleanValue();
-                n.result.SetBoolean(n.op == orAnd ? (x && y) : (x || y));
+                n.value.SetBoolean(n.op == orAnd ? (x && y) : (x || y));
             } else {
-                ApplyBinary(n.op, a, b, n.result);
+                ApplyBinary(n.op, a, b, n.value);
             }
-            return n.result;
+            return n.value;
         }
         case TKind::Unary:
-            ApplyUnary(n.op, Operand(n.left), n.result);
-            return n.result;
+            ApplyUnary(n.op, Operand(n.left), n.value);
+            return n.value;
         case TKind::Binary: {
             const Variant& a = Operand(n.left);
             const Variant& b = Operand(n.right);
-            ApplyBinary(n.op, a, b, n.result);
-            return n.result;
+            ApplyBinary(n.op, a, b, n.value);
+            return n.value;
         }
         case TKind::General:
             break;
     }
-    n.node->Calculate(n.result);
-    return n.result;
+    n.node->Calculate(n.value);
+    return n.value;
 }
 
 }  // namespace qz

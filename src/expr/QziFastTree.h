@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,8 +87,10 @@ private:
         uint32_t left = 0;
         uint32_t right = 0;
         TExpNode* node = nullptr;  // the tree's node
-        Variant constant;          // Constant, Unclaimed: the value
-        Variant result;            // the value computed at the last evaluation
+        // Constant, Unclaimed: the value; otherwise the value computed at the last evaluation.
+        Variant value;
+        // Unclaimed: the value when a user-defined function has the name.
+        std::unique_ptr<Variant> fallback;
         // Unclaimed: whether a user-defined function has the name, as of the version of the
         // functions' names it was looked up in (none yet: the largest value).
         uint64_t functionsVersion = UINT64_MAX;
