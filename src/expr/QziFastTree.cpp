@@ -150,7 +150,7 @@ int TFastTree::GeneralNodeCount() const {
                                           [](const TNode& n) { return n.kind == TKind::General; }));
 }
 
-const Variant& TFastTree::Evaluate() {
+void TFastTree::Evaluate(Variant& value) {
     struct TBusy {
         bool& busy;
         explicit TBusy(bool& b) : busy(b) { busy = true; }
@@ -158,14 +158,31 @@ const Variant& TFastTree::Evaluate() {
     } busy(busy_);
     // The fast tree's own levels are taken at once: the tree's own evaluation of a node below
     // them finds the levels that are left, as it would below as many levels of its own.
+    const Variant* result = nullptr;
     const TStackLevel levels(height_);
-    if (levels.Taken()) return EvaluateNode(0);
-    const Variant* value = nullptr;
-    RunOnDeepStack([this, &value] {
-        const TStackLevel deepLevels(height_);
-        value = &EvaluateNode(0);
-    });
-    return *value;
+    if (levels.Taken()) {
+        result = &EvaluateNode(0);
+    } else {
+        RunOnDeepStack([this, &result] {
+            const TStackLevel deepLevels(height_);
+            result = &EvaluateNode(0);
+        });
+    }
+    // A text that the root computed is handed over, and the root's buffer freed with value's
+    // former one, as the tree's own evaluation leaves no copy of its value behind; anything else
+    // is copied (a field's value, a constant, or a value without a buffer).
+    TNode& root = nodes_[0];
+    Variant* computed = nullptr;
+    const bool holdsConstant = root.kind == TKind::Constant || root.kind == TKind::Unclaimed;
+    if (!holdsConstant && result == &root.value) computed = &root.value;
+    if (root.fallback != nullptr && result == root.fallback.get()) computed = root.fallback.get();
+    if (computed != nullptr && computed->IsText()) {
+        value = std::move(*computed);
+        std::destroy_at(computed);
+        std::construct_at(computed);
+    } else {
+        value = *result;
+    }
 }
 
 // An operand's value: constants and fields without a call of their own, the rest evaluated.

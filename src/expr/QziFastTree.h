@@ -67,9 +67,9 @@ public:
     TFastTree(const TFastTree&) = delete;
     TFastTree& operator=(const TFastTree&) = delete;
 
-    // The root's value, as root.Calculate would give it. The reference stays valid until the
-    // next evaluation or the end of the fast tree.
-    const Variant& Evaluate();
+    // value := the root's value, as root.Calculate would give it; unchanged when the
+    // evaluation fails.
+    void Evaluate(Variant& value);
     // True while Evaluate runs (a handler evaluating the same tree again must not reuse the
     // fast tree's values under evaluation).
     bool Busy() const { return busy_; }

@@ -80,7 +80,7 @@ void TQziParser::EvaluateCompiled(Variant& value) { value = EvaluateCompiledValu
 const Variant& TQziParser::EvaluateCompiledValue() {
     if (!tree_) Compile();
     if (fast_ && !fast_->Busy() && !ProcessBeforeEvent && OnEvaluate) {
-        lastValue_ = fast_->Evaluate();
+        fast_->Evaluate(lastValue_);
     } else {
         Variant v;
         tree_->Calculate(v);

@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>

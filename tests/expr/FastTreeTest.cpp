@@ -3,6 +3,7 @@
 // place, user-defined functions still found, and the order of evaluation kept.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <typeinfo>
