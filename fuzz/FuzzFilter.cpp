@@ -1,10 +1,12 @@
 // Fuzz target: an arbitrary filter text, lexed, built and evaluated against one fixed record
 // through the converter's own filter binding (TA), exactly as a conversion evaluates it:
-// twice with the compiled tree (the second time reusing it, as for the next record), and once
-// more parsed afresh by a plain evaluator with the same name handler. All three must agree
-// (the same value, or the same error), and whether the filter holds must be the first value's
-// truth (or its error), unless the text may call the clock or the random generator. Errors
-// must be the system's own (or memory refused); any other exception is a finding.
+// twice with the compiled tree (the second time reusing it, as for the next record), and so
+// through its fast tree; once by a glue object that walks the tree itself (FilterGeneralPath),
+// the reference the fast tree must match; and once more parsed afresh by a plain evaluator with
+// the same name handler. All must agree (the same value, or the same error of the same type),
+// and whether the filter holds must be the first value's truth (or its error), unless the text
+// may call the clock or the random generator. Errors must be the system's own (or memory
+// refused); any other exception is a finding.
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
 
 #include "FilterRecord.h"
 #include "adt/QzADT.h"
@@ -42,10 +45,11 @@ Fixture* gFixture = nullptr;
 struct Outcome {
     bool failed = false;
     std::string message;
+    std::string errorType;
     qz::Variant value;
 
     bool operator==(const Outcome& o) const {
-        return failed == o.failed && (failed ? message == o.message : value == o.value);
+        return failed == o.failed && (failed ? message == o.message && errorType == o.errorType : value == o.value);
     }
     std::string Describe() const { return failed ? "error " + message : qz::DebugString(value); }
 };
@@ -58,6 +62,7 @@ Outcome Run(F&& evaluate) {
     } catch (const qz::Exception& e) {
         out.failed = true;
         out.message = e.Message();
+        out.errorType = typeid(e).name();
     } catch (const std::bad_alloc&) {
         // Memory refused, or a text longer than the engine builds: "Out of memory".
         out.failed = true;
@@ -125,6 +130,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Outcome holds = Run([&] { return qz::Variant::Boolean(glue.FilterHolds(text)); });
     const Outcome truth =
         first.failed ? first : Run([&] { return qz::Variant::Boolean(qz::ToBoolean(first.value)); });
+    const bool stable = !MayChangeBetweenEvaluations(text);
+
+    // The same through the general walk of the tree, the fast tree's reference (its value for
+    // the next record and its truth follow from the checks below), let go at once so that a
+    // huge text value is held no more often than before.
+    {
+        qz::TA general;
+        general.Reader = gFixture->reader.get();
+        general.RowBuffer = gFixture->row.get();
+        general.FilterGeneralPath = true;
+        const Outcome walked = Run([&] { return general.EvaluateFilter(text); });
+        if (stable && !(first == walked)) {
+            Finding("fast tree differs from the general walk", first.Describe() + " / " + walked.Describe());
+        }
+    }
 
     // A plain evaluator that parses afresh, with the same name handler.
     qz::TQziParser parser;
@@ -139,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return v;
     });
 
-    if (!MayChangeBetweenEvaluations(text)) {
+    if (stable) {
         if (!(first == again)) Finding("reused tree differs", first.Describe() + " / " + again.Describe());
         if (!(first == fresh)) Finding("fresh parse differs", first.Describe() + " / " + fresh.Describe());
         if (!(holds == truth)) {

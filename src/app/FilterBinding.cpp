@@ -53,13 +53,14 @@ void NextListItem(char separator, std::string& list, std::string& item) {
     item.resize(TrimControlRight(item).size());
 }
 
-bool TA::FilterHolds(const std::string& text) { return ToBoolean(EvaluateFilter(text)); }
+bool TA::FilterHolds(const std::string& text) {
+    if (!filter_ || filter_->Text() != text) CompileFilter(text);
+    return ToBoolean(filter_->EvaluateCompiledValue());
+}
 
 bool TA::FilterHoldsForRecord() {
     if (!filter_) CompileFilter(FilterText);
-    Variant value;
-    filter_->EvaluateCompiled(value);
-    return ToBoolean(value);
+    return ToBoolean(filter_->EvaluateCompiledValue());
 }
 
 void TA::CompileFilter(const std::string& text) {
@@ -68,6 +69,10 @@ void TA::CompileFilter(const std::string& text) {
                                  bool isChild, Variant& value, bool& done) {
         HandleEvaluate(sender, eval, args, argCount, isChild, value, done);
     };
+    if (!FilterGeneralPath) {
+        if (!recordNames_) recordNames_ = std::make_unique<TRecordNames>(*this);
+        filter_->SetBoundNames(recordNames_.get());
+    }
     filter_->SetText(text);
 }
 
@@ -84,6 +89,14 @@ int32_t TA::FieldIndexOf(const std::string& upperName) const {
         if (AsciiUpperCase(Reader->FieldName(i)) == upperName) return i;
     }
     return -1;
+}
+
+int32_t TA::NameBindingOf(const Variant& value, bool plainText, bool stripped) const {
+    const int32_t field = FieldIndexOf(AsciiUpperCase(HandlerText(value)));
+    if (field >= 0) return field;
+    if (plainText && !stripped && !value.StringValue().empty() && AsciiUpperCase(value.StringValue()) != "SUBSTITUTE")
+        return kBoundToItsText;
+    return kBoundToNoField;
 }
 
 void TA::HandleEvaluate(TQziParser& sender, std::string_view, const TArgumentSlots& args, int argCount, bool,
@@ -111,14 +124,7 @@ void TA::HandleEvaluate(TQziParser& sender, std::string_view, const TArgumentSlo
         }
     }
 
-    if (binding == kNameUnbound) {
-        const int32_t field = FieldIndexOf(AsciiUpperCase(HandlerText(value)));
-        binding = field >= 0 ? field : kBoundToNoField;
-        if (binding == kBoundToNoField && plainText && !stripped && !value.StringValue().empty() &&
-            AsciiUpperCase(value.StringValue()) != "SUBSTITUTE") {
-            binding = kBoundToItsText;
-        }
-    }
+    if (binding == kNameUnbound) binding = NameBindingOf(value, plainText, stripped);
     if (binding >= 0) {
         done = true;
         AssignFieldValue(*this, binding, value);
@@ -143,6 +149,42 @@ void TA::HandleEvaluate(TQziParser& sender, std::string_view, const TArgumentSlo
         }
     }
     if (HandlerText(value).empty()) value.SetNull();
+}
+
+// The handler's first evaluation of a name, without the record: the steps of HandleEvaluate
+// that decide what the name stands for. Names the handler does not bind for good (SUBSTITUTE,
+// bracketed twice, empty) stay with the handler.
+TNameBinding TRecordNames::BindName(std::string_view arrived) {
+    TNameBinding binding;
+    std::string name(arrived);
+    bool stripped = false;
+    if (!name.empty()) {
+        stripped = StripEnclosing('[', ']', name);
+        if (StripEnclosing('"', '"', name)) {
+            binding.Kind = TNameBinding::TKind::Unclaimed;  // a double-quoted text stands for itself
+            binding.Text = std::move(name);
+            return binding;
+        }
+    }
+    const int32_t bound = glue_.NameBindingOf(Variant::String(name), true, stripped);
+    if (bound >= 0) {
+        binding.Kind = TNameBinding::TKind::Field;
+        binding.Field = bound;
+    } else if (bound == kBoundToItsText) {
+        binding.Kind = TNameBinding::TKind::Unclaimed;
+        binding.Text = std::move(name);
+    }
+    return binding;
+}
+
+const Variant& TRecordNames::FieldValue(int32_t field) {
+    static const Variant kNull = Variant::Null();
+    static const Variant kTrueText = Variant::String("1");
+    static const Variant kFalseText = Variant::String("0");
+    const TQziCell* cell = glue_.RowBuffer ? ReadyCell(glue_.Reader, *glue_.RowBuffer, field) : nullptr;
+    if (cell == nullptr) return kNull;
+    if (cell->Value.Type() == varBoolean) return cell->Value.BooleanValue() ? kTrueText : kFalseText;
+    return cell->Value;
 }
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 #include "app/Glue.h"
 
 #include "adt/QzADT.h"
+#include "app/FilterBinding.h"
 #include "app/LazyRow.h"
 
 namespace qz {

@@ -16,6 +16,7 @@ namespace qz {
 
 class TADT;
 class TCustomSpreadSheetFile;
+class TRecordNames;
 
 // The records of a run by what became of them (so far, when the run ended with an error).
 struct TRunCounts {
@@ -39,6 +40,10 @@ public:
     std::string FilterText;
     TWarnings Warnings;
     TRunCounts Counts;
+    // Evaluate the filter by walking its tree for every record, its names given by
+    // HandleEvaluate, instead of through its fast tree (the reference the fast tree is tested
+    // against). Read when the filter is compiled.
+    bool FilterGeneralPath = false;
 
     // The reader's cell report: stores a copy of the value in the row buffer's cell `column`.
     void HandleCellValue(TCustomSpreadSheetFile& sender, int32_t sheetNo, int64_t row, int32_t column,
@@ -63,11 +68,21 @@ public:
                         bool isChild, Variant& value, bool& done);
     // Forgets the compiled filter and its names bound to fields: a new table starts afresh.
     void ResetFilter() { filter_.reset(); }
+    // The compiled filter, or nullptr (for tests).
+    const TQziParser* CompiledFilter() const { return filter_.get(); }
 
 private:
-    // A new compiled filter of text, its names bound through HandleEvaluate.
+    friend class TRecordNames;
+
+    // A new compiled filter of text, its names bound through HandleEvaluate (and, unless
+    // FilterGeneralPath, once more for its fast tree).
     void CompileFilter(const std::string& text);
     int32_t FieldIndexOf(const std::string& upperName) const;
+    // What HandleEvaluate binds a name to at its first evaluation, value being the name's text
+    // after the handler's own stripping: a field index, or one of the bindings of
+    // FilterBinding.cpp.
+    int32_t NameBindingOf(const Variant& value, bool plainText, bool stripped) const;
+    std::unique_ptr<TRecordNames> recordNames_;  // declared before filter_: outlives its tree
     std::unique_ptr<TQziParser> filter_;
 };
 

@@ -138,13 +138,9 @@ void* RunJobThread(void* job) {
 
 }  // namespace
 
-TStackLevel::TStackLevel() noexcept : taken_(tFreeLevels > 0) {
-    if (taken_) --tFreeLevels;
-}
+TStackLevel::TStackLevel(int count) noexcept : taken_(tFreeLevels >= count ? count : 0) { tFreeLevels -= taken_; }
 
-TStackLevel::~TStackLevel() {
-    if (taken_) ++tFreeLevels;
-}
+TStackLevel::~TStackLevel() { tFreeLevels += taken_; }
 
 int FreeStackLevels() { return tFreeLevels; }
 

@@ -27,14 +27,17 @@ inline constexpr int kDeepStackLevels = 16384;
 // the thread has no level left, Taken() is false and the work must go to RunOnDeepStack.
 class TStackLevel {
 public:
-    TStackLevel() noexcept;
+    TStackLevel() noexcept : TStackLevel(1) {}
+    // count levels at once (count 1 or more), for a recursion that knows its depth beforehand:
+    // taken all together or not at all.
+    explicit TStackLevel(int count) noexcept;
     ~TStackLevel();
     TStackLevel(const TStackLevel&) = delete;
     TStackLevel& operator=(const TStackLevel&) = delete;
-    bool Taken() const { return taken_; }
+    bool Taken() const { return taken_ != 0; }
 
 private:
-    bool taken_;
+    int taken_;  // the levels taken: 0 or the count asked for
 };
 
 // Runs work(context) on a deep-stack thread, with kDeepStackLevels levels to take, and waits

@@ -19,7 +19,11 @@ private:
     int32_t* saved_;
 };
 
+uint64_t gFunctionNamesVersion = 0;
+
 }  // namespace
+
+uint64_t ParserFunctionNamesVersion() { return gFunctionNamesVersion; }
 
 // ---- TQziParser ----
 
@@ -28,6 +32,7 @@ TQziParser::TQziParser() = default;
 TQziParser::~TQziParser() { Discard(); }
 
 void TQziParser::Discard() {
+    fast_.reset();
     tree_.reset();
     lexer_.reset();
 }
@@ -61,16 +66,27 @@ void TQziParser::Compile() {
     lexer->ReadAll();
     std::unique_ptr<TExpNode> root = TExpNode::Create(this, *lexer);
     root->Build();
+    std::unique_ptr<TFastTree> fast;
+    if (boundNames_ != nullptr) fast = std::make_unique<TFastTree>(*root, *boundNames_);
     lexer_ = std::move(lexer);
     tree_ = std::move(root);
+    fast_ = std::move(fast);
 }
 
-void TQziParser::EvaluateCompiled(Variant& value) {
+void TQziParser::SetBoundNames(TBoundNames* names) { boundNames_ = names; }
+
+void TQziParser::EvaluateCompiled(Variant& value) { value = EvaluateCompiledValue(); }
+
+const Variant& TQziParser::EvaluateCompiledValue() {
     if (!tree_) Compile();
-    Variant v;
-    tree_->Calculate(v);
-    lastValue_ = std::move(v);
-    value = lastValue_;
+    if (fast_ && !fast_->Busy() && !ProcessBeforeEvent && OnEvaluate) {
+        fast_->Evaluate(lastValue_);
+    } else {
+        Variant v;
+        tree_->Calculate(v);
+        lastValue_ = std::move(v);
+    }
+    return lastValue_;
 }
 
 void TQziParser::ResolveNode(TExpNode& node, const TArgumentSlots& args, Variant& value) {
@@ -116,6 +132,7 @@ TQziParserFunction::~TQziParserFunction() {
 }
 
 void TQziParserFunction::SetDefinition(std::string_view text) {
+    ++gFunctionNamesVersion;
     tree_.reset();
     lexer_.reset();
     argumentNames_.clear();
@@ -206,12 +223,14 @@ TQziParserFunction& TQziParserFunctions::AddFunction(std::string_view definition
     auto function = std::make_unique<TQziParserFunction>(nullptr);
     function->SetDefinition(definition);
     items_.push_back(std::move(function));
+    ++gFunctionNamesVersion;
     return *items_.back();
 }
 
 void TQziParserFunctions::DeleteFunction(int index) {
     if (index < 0 || index >= Count()) return;
     items_.erase(items_.begin() + index);
+    ++gFunctionNamesVersion;
 }
 
 TQziParserFunction* TQziParserFunctions::GetFunction(int index) const {

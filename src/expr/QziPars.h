@@ -27,6 +27,12 @@
 // first time it sees the name, and read it on every later evaluation instead of comparing
 // texts. The slots live as long as the compiled tree: SetText and Compile start again with
 // unbound slots. Evaluate builds a new tree every time, so its slots always arrive unbound.
+//
+// The fast tree: a handler whose answers for a name never change (a field's value, or the name
+// left as it is) can say so once through SetBoundNames. Compile then also makes the tree into
+// a fast tree (QziFastTree.h), and EvaluateCompiled evaluates that one, with the same values
+// and errors, as long as ProcessBeforeEvent stays off and OnEvaluate is set. Without bound
+// names every evaluation walks the tree itself, asking the handler for each name.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/QziFastTree.h"
 #include "expr/QziLexer.h"
 #include "expr/QziTree.h"
 #include "platform/Variant.h"
@@ -90,6 +97,13 @@ public:
     // Compiles first when no tree is kept, then evaluates the kept tree into LastValue and
     // value, exactly as Evaluate would.
     void EvaluateCompiled(Variant& value);
+    // The same, giving LastValue itself.
+    const Variant& EvaluateCompiledValue();
+    // Names bound once for the fast tree, or nullptr (the default) for none; they must
+    // outlive the parser's compiled tree. Taken into account by the next Compile.
+    void SetBoundNames(TBoundNames* names);
+    // The fast tree of the compiled tree, or nullptr.
+    const TFastTree* CompiledFastTree() const { return fast_.get(); }
     // The kept tree, or nullptr.
     const TExpNode* CompiledTree() const { return tree_.get(); }
 
@@ -117,6 +131,8 @@ private:
     Variant lastValue_;
     std::unique_ptr<TExpParser> lexer_;  // declared before the tree: the tree is freed first
     std::unique_ptr<TExpNode> tree_;
+    std::unique_ptr<TFastTree> fast_;  // over tree_: freed before it
+    TBoundNames* boundNames_ = nullptr;
     int32_t* binding_ = nullptr;
     int32_t scratchBinding_ = kNameUnbound;
 };
@@ -203,5 +219,10 @@ private:
 // it, and its functions keep the arguments of their latest call: evaluate on one thread at a
 // time.
 TQziParserFunctions& ParserFunctions();
+
+// Changes whenever a function is added to or deleted from a list of functions, or given a
+// definition (and so perhaps another name): while it stays the same, a name that no function of
+// ParserFunctions had still has none.
+uint64_t ParserFunctionNamesVersion();
 
 }  // namespace qz

@@ -8,6 +8,7 @@
 
 #include "expr/QziDeepStack.h"
 #include "expr/QziNumeric.h"
+#include "expr/QziOperators.h"
 #include "expr/QziParseError.h"
 #include "expr/QziTree.h"
 #include "expr/QziTreeStore.h"
@@ -17,27 +18,6 @@
 
 namespace qz {
 namespace {
-
-// Rows of Operators.
-enum TOperatorRank : int8_t {
-    orUnlisted = 0,
-    orAdd = 1,
-    orSubtract,
-    orMultiply,
-    orDivide,
-    orPower,
-    orFactorial,
-    orEqual,
-    orLess,
-    orGreater,
-    orLessEqual,
-    orGreaterEqual,
-    orNotEqual,
-    orNotEqual2,
-    orAnd,
-    orOr,
-    orNot,
-};
 
 // The operand values of the operators under evaluation on this thread, a pair per operator,
 // in the order the evaluation nests. The values outlive the evaluation, so a text operand
@@ -79,17 +59,6 @@ int32_t FactorialOperand(const Variant& a) {
     if (x > 2147483647.0) return 2147483647;
     if (x < -2147483648.0) return -2147483647 - 1;
     return static_cast<int32_t>(x);
-}
-
-bool HoldsComparison(TOperatorRank op, TCompareResult c) {
-    switch (op) {
-        case orEqual: return c == TCompareResult::Equal;
-        case orLess: return c == TCompareResult::Less;
-        case orGreater: return c == TCompareResult::Greater;
-        case orLessEqual: return c != TCompareResult::Greater;
-        case orGreaterEqual: return c != TCompareResult::Less;
-        default: return c != TCompareResult::Equal;  // "<>" and "!="
-    }
 }
 
 }  // namespace
@@ -212,16 +181,23 @@ void TExpNode::CalculateOperator(Variant& value) {
     TOperandPair operands;
     Variant& a = operands.Left();
     children_[0].Calculate(a);
-    if (op == orNot) {
-        value = Not(a);
-        return;
-    }
-    if (op == orFactorial) {
-        value = Factorial(FactorialOperand(a));
+    if (op == orNot || op == orFactorial) {
+        ApplyUnary(op, a, value);
         return;
     }
     Variant& b = operands.Right();
     children_[1].Calculate(b);
+    ApplyBinary(op, a, b, value);
+}
+
+void ApplyUnary(TOperatorRank op, const Variant& a, Variant& value) {
+    if (op == orNot)
+        value = Not(a);
+    else
+        value = Factorial(FactorialOperand(a));
+}
+
+void ApplyBinary(TOperatorRank op, const Variant& a, const Variant& b, Variant& value) {
     switch (op) {
         case orAdd:
             if (a.IsText() != b.IsText()) {

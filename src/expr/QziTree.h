@@ -108,6 +108,7 @@ public:
 private:
     friend class TTreeBuilder;
     friend class TNodeArgs;
+    friend class TFastTree;
 
     // Held by the root only: the memory of every other node of the tree, and the tokens
     // before Build.
