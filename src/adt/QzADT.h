@@ -110,6 +110,12 @@ public:
     // the memo file is looked for beside FileName at the first memo read.
     std::optional<std::string> MemoFileName;
     TQziOnPasswordEvent OnPassword;
+    // Threads that the load's scan for deleted records may use (the table's stream must then
+    // read at a position from several threads at once, as a file does).
+    int ScanThreads = 1;
+    // A reader of the same table, loaded a moment before: the load takes its deleted records
+    // instead of scanning the table file for them again (a worker of the threaded conversion).
+    const TADT* DeletedRecordsFrom = nullptr;
     // Told, during the load and before the password is checked, why the header cannot describe
     // a table (HeaderFault); it may raise to end the load.
     std::function<void(const std::string& fault)> OnHeaderFault;

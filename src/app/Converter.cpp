@@ -50,6 +50,11 @@ void NoteUnknownFields(TADT& reader, const TConversionSettings& settings, TWarni
     if (!unknown.empty()) warnings.Note(TWarningKind::UnknownFields, msg::UnknownFields(unknown));
 }
 
+// The threads that convert a table's records: /threads=, else one per core.
+int TableThreads(const TConversionSettings& settings) {
+    return settings.Threads > 0 ? settings.Threads : UsableCores();
+}
+
 // The table of a database script: /table=, otherwise the source file's name without its
 // extension, as written.
 std::string ScriptTableName(const TConversionSettings& settings, const std::string& source) {
@@ -96,6 +101,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         reader->MemoFileName = memo;
         reader->Password = settings.Password;
         reader->IgnorePassword = settings.IgnorePassword;
+        reader->ScanThreads = TableThreads(settings);
         reader->LoadRowStatutes = TQziRowStatuses{rsNormal};
         reader->OnHeaderFault = [&warnings](const std::string& fault) {
             warnings.Note(TWarningKind::DamagedHeader, msg::DamagedHeader(fault));
@@ -162,9 +168,9 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         TRecordProcessor processor(glue, writer, settings, source);
         const int64_t records = reader->RecordCount();
         TProgress progress(settings.Output.Progress, records);
-        const int threads = settings.Threads > 0 ? settings.Threads : UsableCores();
+        const int threads = TableThreads(settings);
         if (threads > 1 && records >= kThreadedRecords && FilterRunsOnAnyThread(glue.FilterText)) {
-            const TParallelTable table{source, memo, settings, columns, records, reader->RecordLength()};
+            const TParallelTable table{source, memo, settings, columns, records, reader->RecordLength(), *reader};
             RunRecordsInParallel(table, threads, processor, glue, writer, output, progress, tally, memoTally);
         } else {
             const TRunTally& done = processor.Tally();

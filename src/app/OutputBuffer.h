@@ -29,6 +29,29 @@ public:
         lineStart_ = -1;
         if (committed_ >= kBlockSize) Flush();
     }
+    // Writes complete lines at once, after what is collected (no unfinished line): text, each
+    // of whose lines ends at an offset of lineEnds (ascending, the last at its end), as if each
+    // had been appended and LineDone called, but straight from text. A write that fails part
+    // way leaves the target cut back to the end of the last line that reached it whole.
+    void WriteLines(std::string_view text, const std::vector<size_t>& lineEnds) {
+        Flush();
+        const int64_t start = target_.Position();
+        try {
+            target_.Write(text.data(), static_cast<int64_t>(text.size()));
+        } catch (...) {
+            try {
+                const int64_t arrived = target_.Position() - start;
+                size_t whole = 0;
+                for (const size_t end : lineEnds) {
+                    if (static_cast<int64_t>(end) > arrived) break;
+                    whole = end;
+                }
+                target_.CutBack(start + static_cast<int64_t>(whole));
+            } catch (...) {
+            }
+            throw;
+        }
+    }
     // Writes everything collected, the unfinished line included, when it has grown past a block:
     // for a value too long to hold at once, written in pieces. Where that line starts in the
     // target is kept, so that a run that ends before the line is done leaves the target cut back

@@ -70,6 +70,7 @@ public:
         reader_.Password = settings.Password;
         reader_.IgnorePassword = settings.IgnorePassword;
         reader_.LoadRowStatutes = TQziRowStatuses{rsNormal};
+        reader_.DeletedRecordsFrom = &table.loaded;
         reader_.LoadFromStream(*stream_);
         glue_.Reader = &reader_;
         glue_.RowBuffer = &row_;
@@ -188,7 +189,7 @@ private:
 TBatchPlan PlanBatches(int threads, uint32_t recordLength) {
     TBatchPlan plan;
     plan.slots = static_cast<size_t>(threads) + 2;  // one per worker, one being written, one spare
-    plan.bytes = std::clamp(kBatchesBytes / plan.slots, size_t{256} << 10, size_t{4} << 20);
+    plan.bytes = std::clamp(kBatchesBytes / plan.slots, size_t{256} << 10, size_t{1} << 20);
     plan.records = std::clamp<int64_t>(static_cast<int64_t>(plan.bytes / 2 / std::max<uint32_t>(recordLength, 1)), 16,
                                        65536);
     return plan;
@@ -253,16 +254,15 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
     };
     for (int64_t k = 0; k < batches; ++k) {
         TBatch& b = ring.Wait(k);
-        size_t from = 0;
-        for (const size_t end : b.lineEnds) {
-            const std::string_view row(b.text.data() + from, end - from);
-            if (framed) {
-                mainWriter.FrameRow(line, row);
-            } else {
-                line.append(row);
+        if (framed) {
+            size_t from = 0;
+            for (const size_t end : b.lineEnds) {
+                mainWriter.FrameRow(line, std::string_view(b.text.data() + from, end - from));
+                output.LineDone();
+                from = end;
             }
-            output.LineDone();
-            from = end;
+        } else if (!b.lineEnds.empty()) {
+            output.WriteLines(std::string_view(b.text.data(), b.lineEnds.back()), b.lineEnds);
         }
         progress.RecordRead(b.end - 1);
         total.Add(b.tally);

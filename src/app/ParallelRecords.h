@@ -16,6 +16,7 @@
 
 namespace qz {
 
+class TADT;
 class TOutputBuffer;
 
 // An exported column, as the line writer is given it.
@@ -36,6 +37,7 @@ struct TParallelTable {
     const std::vector<TColumnSpec>& columns;
     int64_t records;  // as the header announces
     uint32_t recordLength;
+    const TADT& loaded;  // the conversion's reader, loaded (read only, while workers load)
 };
 
 // Tables of fewer records are converted on one thread: starting workers would cost more.
