@@ -252,6 +252,16 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
     auto noteCut = [&](int64_t recordsInFile) {
         mainGlue.Warnings.Note(TWarningKind::CutTable, msg::CutTable(recordsInFile, table.records));
     };
+    // Values written as null, said with the run's count and first record as the one-thread
+    // loop says them. (Under /strict the first one is the error of the record that holds it.)
+    int64_t unfitNoted = 0;
+    auto noteUnfit = [&] {
+        if (total.unfit == unfitNoted || mainGlue.Warnings.Strict()) return;
+        unfitNoted = total.unfit;
+        mainGlue.Warnings.Note(TWarningKind::UnfitValues,
+                               msg::UnfitValues(total.unfit, total.firstUnfitRecord,
+                                                mainReader.FieldName(total.firstUnfitField)));
+    };
     for (int64_t k = 0; k < batches; ++k) {
         TBatch& b = ring.Wait(k);
         if (framed) {
@@ -267,6 +277,7 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
         progress.RecordRead(b.end - 1);
         total.Add(b.tally);
         AddMemo(memo, b.memo);
+        noteUnfit();
         if (b.error) std::rethrow_exception(b.error);
         if (b.cut) {
             noteCut(b.recordsInFile);
@@ -279,6 +290,7 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
             auto account = [&] {
                 total.Add(TallySince(before, mainProcessor.Tally()));
                 AddMemo(memo, MemoAdded(memoBefore, MemoTallyOf(mainReader)));
+                noteUnfit();
             };
             TRecordStep step;
             try {

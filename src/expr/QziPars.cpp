@@ -1,5 +1,7 @@
 #include "expr/QziPars.h"
 
+#include <atomic>
+
 #include "expr/QziParseError.h"
 #include "platform/Text.h"
 
@@ -19,11 +21,12 @@ private:
     int32_t* saved_;
 };
 
-uint64_t gFunctionNamesVersion = 0;
+// Read by the fast trees of filters that run on several threads at once.
+std::atomic<uint64_t> gFunctionNamesVersion{0};
 
 }  // namespace
 
-uint64_t ParserFunctionNamesVersion() { return gFunctionNamesVersion; }
+uint64_t ParserFunctionNamesVersion() { return gFunctionNamesVersion.load(std::memory_order_relaxed); }
 
 // ---- TQziParser ----
 

@@ -1,0 +1,124 @@
+// /threads=N changes nothing that can be observed: generated tables (every field type, deleted
+// records, memos, a memo written in pieces, Numeric texts that are no numbers, cut tables, a
+// missing memo file, a record stored encrypted) converted with 1, 2 and 7 threads, in every
+// format and with filters (NOW, RANDOM, one that fails at a chosen record), give the same target
+// bytes, the same standard output and error and the same exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "ConvertFixture.h"
+#include "RoundTripSupport.h"
+#include "RoundTripTable.h"
+
+namespace qz::test {
+namespace {
+
+using namespace roundtrip;
+using tablebuilder::TableOptions;
+
+constexpr int kRecords = 4600;  // enough for the threaded loop, in batches of a few hundred
+
+struct TableCase {
+    const char* name;
+    std::vector<std::vector<std::string>> optionSets;
+};
+
+class Threads : public ConvertFixture {
+protected:
+    // The round-trip table's fields and a long text field, so that a batch holds a few hundred
+    // records; records made from the round-trip records, every seventh deleted.
+    std::string MakeTable(const std::string& name, TableOptions options = {}, int encryptedAt = 0) {
+        std::vector<FieldSpec> fields = Fields();
+        fields.push_back({"PAD", aftString, 900});
+        const auto base = Records();
+        std::vector<RecordSpec> records;
+        for (int i = 1; i <= kRecords; ++i) {
+            RecordSpec r = base[static_cast<size_t>(i) % base.size()];
+            r.values.resize(fields.size() - 1, Cell::Null());
+            r.values[0] = Cell::Int(i);
+            r.values.push_back(Cell::Text(std::string(static_cast<size_t>(i % 900), 'p')));
+            r.deleted = i % 7 == 0;
+            if (i % 1000 == 500) r.values[2] = Cell::Text("abc");  // a Numeric text that is no number
+            if (i == 3000) r.values[7] = Cell::Memo("\"q\"" + std::string(1'000'000, 'm') + "\"q\"");
+            if (i == encryptedAt) r.patches = {{0, "\x07"}};
+            records.push_back(std::move(r));
+        }
+        return Table(fields, records, std::move(options), name);
+    }
+
+    // Standard output, standard error, exit status and target bytes of a run.
+    std::string Outcome(const std::vector<std::string>& args) {
+        std::filesystem::remove(Path("out.txt"));
+        const RunResult r = RunQuillex(args, dir_);
+        std::string target = "<none>";
+        if (std::filesystem::exists(Path("out.txt"))) target = ReadFile(Path("out.txt"));
+        // /summary's seconds differ from run to run.
+        static const std::regex seconds(R"(, [0-9]+\.[0-9] s\n)");
+        return "exit " + std::to_string(r.exitStatus) + "\nout:\n" + r.out +
+               "err:\n" + std::regex_replace(r.err, seconds, ", S s\n") + "target:\n" + target;
+    }
+
+    void ExpectSameForEveryThreadCount(const std::string& table, const std::vector<std::vector<std::string>>& sets) {
+        for (const auto& options : sets) {
+            std::string trace = table;
+            for (const std::string& o : options) trace += " " + o;
+            SCOPED_TRACE(trace);
+            std::vector<std::string> args = {table, "out.txt"};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back("/threads=1");
+            const std::string one = Outcome(args);
+            for (const char* n : {"/threads=2", "/threads=7"}) {
+                args.back() = n;
+                const std::string many = Outcome(args);
+                // Compared whole, but reported by their beginnings: a difference is shown there.
+                EXPECT_TRUE(many == one) << n << "\n" << many.substr(0, 2000) << "\n--- with /threads=1:\n"
+                                         << one.substr(0, 2000);
+            }
+        }
+    }
+};
+
+TEST_F(Threads, EveryFormatAndFilter) {
+    const std::string t = MakeTable("all");
+    ExpectSameForEveryThreadCount(
+        t, {{"/h", "/f"},
+            {"/h", "/qualifier=\\34", "/utf8", "/exactnumbers", "/escape", "/binary=base64"},
+            {"/format=jsonl"},
+            {"/format=postgresql"},
+            {"/format=sqlite", "/summary"},
+            {"/h", "/filter=(CITY<>'x')AND(ID>100)AND(ID<4000)"},
+            {"/fields=ID;MEM;DBL", "/filter=NOW>0"},
+            {"/filter=RANDOM(3)=1"},
+            // Fails at the record with ID 2500 (its line and the ones after it not written).
+            {"/filter=1/(ID-2500)<>0"},
+            // Under /strict the first Numeric text that is no number ends the run there.
+            {"/format=jsonl", "/strict"},
+            {"/format=postgresql", "/strict"}});
+}
+
+TEST_F(Threads, CutTablesAndMissingMemos) {
+    // The header announces more records than the file holds; the last record is cut short.
+    TableOptions more;
+    more.recordCount = kRecords + 100;
+    const std::string announced = MakeTable("announced", more);
+    const std::string cut = MakeTable("cut");
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 500);
+    const std::string memoless = MakeTable("memoless");
+    std::filesystem::remove(Path("memoless.adm"));
+    for (const std::string& t : {announced, cut}) {
+        ExpectSameForEveryThreadCount(t, {{"/h"}, {"/format=sqlite"}, {"/strict"}, {"/summary", "/filter=ID>4000"}});
+    }
+    ExpectSameForEveryThreadCount(memoless, {{"/h"}, {"/format=jsonl"}, {"/strict"}, {"/filter=ID>4500", "/strict"}});
+}
+
+TEST_F(Threads, RecordStoredEncrypted) {
+    TableOptions locked;
+    locked.password = "Secret";
+    const std::string t = MakeTable("locked", locked, 2222);
+    ExpectSameForEveryThreadCount(t, {{"/ignorepassword"}, {"/ignorepassword", "/format=postgresql"}, {}});
+}
+
+}  // namespace
+}  // namespace qz::test
