@@ -113,8 +113,9 @@ public:
     // Threads that the load's scan for deleted records may use (the table's stream must then
     // read at a position from several threads at once, as a file does).
     int ScanThreads = 1;
-    // A reader of the same table, loaded a moment before: the load takes its deleted records
-    // instead of scanning the table file for them again (a worker of the threaded conversion).
+    // A reader of the same table, loaded a moment before and kept while this one reads: the load
+    // shares its deleted records instead of scanning the table file for them again (a worker of
+    // the threaded conversion).
     const TADT* DeletedRecordsFrom = nullptr;
     // Told, during the load and before the password is checked, why the header cannot describe
     // a table (HeaderFault); it may raise to end the load.
@@ -186,9 +187,9 @@ public:
     // Records that lie wholly in the file, counted from 0 (fewer once the file was found to
     // have shrunk since it was loaded).
     int64_t RecordsInFile() const { return recordsInFile_; }
-    bool IsDeleted(int64_t n) const { return deleted_.Contains(n); }
+    bool IsDeleted(int64_t n) const { return deletedSet_->Contains(n); }
     // The deleted records found at load, ascending.
-    std::vector<int64_t> DeletedRecords() const { return deleted_.Members(); }
+    std::vector<int64_t> DeletedRecords() const { return deletedSet_->Members(); }
     int32_t LastDeletedLink() const { return lastDeletedLink_; }
     TStream* TableStream() const { return tableStream_; }
     const AdtMemoFile& MemoFile() const { return memo_; }
@@ -255,6 +256,9 @@ private:
     std::vector<FieldPlan> plans_;
     std::vector<std::string> names_;
     TAdtDeletedSet deleted_;
+    // The set the records are classified by: deleted_, or DeletedRecordsFrom's, which it then
+    // shares (read only) rather than copies.
+    const TAdtDeletedSet* deletedSet_ = &deleted_;
     int32_t lastDeletedLink_ = 0;
     AdtMemoFile memo_;
 

@@ -129,9 +129,13 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     }
 
     // Each table as a run of its own, without the progress display (tables side by side would
-    // mix their lines).
+    // mix their lines). Tables and their records' threads share the cores: unless /threads= says
+    // otherwise, each table gets its share of them.
+    const int cores = UsableCores();
+    const int jobs = std::min<int>(settings.Jobs > 0 ? settings.Jobs : cores, static_cast<int>(tables.size()));
     TConversionSettings tableSettings = settings;
     tableSettings.Output.Progress = false;
+    if (tableSettings.Threads == 0) tableSettings.Threads = std::max(1, cores / jobs);
     std::unique_ptr<TFileStream> standardOutput;
     std::unique_ptr<TOrderedOutput> ordered;
     if (stream) {
@@ -159,7 +163,6 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
             }
         }
     };
-    const int jobs = std::min<int>(settings.Jobs > 0 ? settings.Jobs : UsableCores(), static_cast<int>(tables.size()));
     std::vector<std::thread> workers;
     for (int j = 1; j < jobs; ++j) workers.emplace_back(work);
     work();

@@ -94,7 +94,7 @@ public:
         int64_t r = b.start;
         try {
             for (; r < b.end; ++r) {
-                if (b.text.size() >= batchBytes) {
+                if (b.text.size() >= 2 * batchBytes) {
                     b.stoppedAt = r;
                     break;
                 }
@@ -127,40 +127,57 @@ private:
 };
 
 // The batches between the workers and the writer: a ring of slots, a worker taking batch k
-// only while it lies within the ring's length of the batches written.
+// only while it lies within the ring's length of the batches written. Batches are taken in
+// order, each beginning where the one before it ends.
 class TBatchRing {
 public:
-    TBatchRing(int64_t batches, size_t slots) : batches_(batches), ring_(slots) {}
+    TBatchRing(int64_t records, size_t slots, size_t share, int64_t firstRecords)
+        : records_(records), ring_(slots), share_(share), perBatch_(firstRecords) {}
 
-    // The next batch for a worker (its index), or -1 when there is none or the run stops.
+    // The next batch for a worker (its index, its records set in its slot), or -1 when there
+    // is none or the run stops.
     int64_t Take() {
         std::unique_lock lock(mutex_);
         free_.wait(lock, [&] {
-            return stop_ || next_ >= batches_ || next_ < written_ + static_cast<int64_t>(ring_.size());
+            return stop_ || nextStart_ >= records_ || next_ < written_ + static_cast<int64_t>(ring_.size());
         });
-        if (stop_ || next_ >= batches_) return -1;
-        return next_++;
+        if (stop_ || nextStart_ >= records_) return -1;
+        const int64_t k = next_++;
+        TBatch& b = Slot(k);
+        b.start = nextStart_;
+        b.end = std::min(records_, nextStart_ + perBatch_);
+        nextStart_ = b.end;
+        if (nextStart_ >= records_) {
+            batches_ = next_;
+            filled_.notify_all();  // the writer may wait for a batch that will not come
+        }
+        return k;
     }
     TBatch& Slot(int64_t k) { return ring_[static_cast<size_t>(k) % ring_.size()]; }
+    // Batch k is filled; its lines tell how many records the next batches take.
     void Done(int64_t k) {
         {
             std::lock_guard lock(mutex_);
-            Slot(k).ready = true;
+            TBatch& b = Slot(k);
+            b.ready = true;
+            const int64_t processed = (b.stoppedAt >= 0 ? b.stoppedAt : b.end) - b.start;
+            if (processed > 0 && !b.text.empty()) {
+                perBatch_ = RecordsPerBatch(share_, static_cast<double>(b.text.size()) / static_cast<double>(processed));
+            }
         }
         filled_.notify_all();
     }
-    // Waits for batch k.
-    TBatch& Wait(int64_t k) {
+    // Waits for batch k; nullptr when every record is in an earlier batch.
+    TBatch* Wait(int64_t k) {
         std::unique_lock lock(mutex_);
-        filled_.wait(lock, [&] { return Slot(k).ready; });
-        return Slot(k);
+        filled_.wait(lock, [&] { return Slot(k).ready || (batches_ >= 0 && k >= batches_); });
+        return Slot(k).ready ? &Slot(k) : nullptr;
     }
     // Batch k is written: its slot is free.
     void Written(int64_t k) {
         {
             std::lock_guard lock(mutex_);
-            TBatch& b = Slot(k);
-            b.ready = false;
+            Slot(k).ready = false;
             written_ = k + 1;
         }
         free_.notify_all();
@@ -174,12 +191,16 @@ public:
     }
 
 private:
-    const int64_t batches_;
+    const int64_t records_;
     std::vector<TBatch> ring_;
+    const size_t share_;
+    int64_t perBatch_;
     std::mutex mutex_;
     std::condition_variable free_;
     std::condition_variable filled_;
-    int64_t next_ = 0;
+    int64_t next_ = 0;        // the next batch's index
+    int64_t nextStart_ = 0;   // and its first record
+    int64_t batches_ = -1;    // how many there are, once the last is taken
     int64_t written_ = 0;
     bool stop_ = false;
 };
@@ -190,9 +211,13 @@ TBatchPlan PlanBatches(int threads, uint32_t recordLength) {
     TBatchPlan plan;
     plan.slots = static_cast<size_t>(threads) + 2;  // one per worker, one being written, one spare
     plan.bytes = std::clamp(kBatchesBytes / plan.slots, size_t{256} << 10, size_t{1} << 20);
-    plan.records = std::clamp<int64_t>(static_cast<int64_t>(plan.bytes / 2 / std::max<uint32_t>(recordLength, 1)), 16,
-                                       65536);
+    plan.firstRecords = RecordsPerBatch(plan.bytes, std::max<uint32_t>(recordLength, 1));
     return plan;
+}
+
+int64_t RecordsPerBatch(size_t share, double bytesPerRecord) {
+    const double records = 0.75 * static_cast<double>(share) / std::max(bytesPerRecord, 1.0);
+    return std::clamp<int64_t>(static_cast<int64_t>(records), 16, 65536);
 }
 
 bool FilterRunsOnAnyThread(const std::string& filterText) {
@@ -203,15 +228,12 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
                           TLineWriter& mainWriter, TOutputBuffer& output, TProgress& progress, TRunTally& total,
                           TMemoTally& memo) {
     const TBatchPlan plan = PlanBatches(threads, table.recordLength);
-    const int64_t batches = (table.records + plan.records - 1) / plan.records;
-    TBatchRing ring(batches, plan.slots);
+    TBatchRing ring(table.records, plan.slots, plan.bytes, plan.firstRecords);
     auto work = [&] {
         std::unique_ptr<TWorker> worker;
         std::exception_ptr setupError;
         for (int64_t k = ring.Take(); k >= 0; k = ring.Take()) {
             TBatch& b = ring.Slot(k);
-            b.start = k * plan.records;
-            b.end = std::min(table.records, b.start + plan.records);
             b.text.clear();
             b.lineEnds.clear();
             b.tally = TRunTally{};
@@ -262,8 +284,10 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
                                msg::UnfitValues(total.unfit, total.firstUnfitRecord,
                                                 mainReader.FieldName(total.firstUnfitField)));
     };
-    for (int64_t k = 0; k < batches; ++k) {
-        TBatch& b = ring.Wait(k);
+    for (int64_t k = 0;; ++k) {
+        TBatch* waited = ring.Wait(k);
+        if (waited == nullptr) break;  // every record written
+        TBatch& b = *waited;
         if (framed) {
             size_t from = 0;
             for (const size_t end : b.lineEnds) {

@@ -44,16 +44,20 @@ struct TParallelTable {
 inline constexpr int64_t kThreadedRecords = 4096;
 
 // The batches: every slot of the ring between the workers and the writer holds one; all of them
-// together hold about kBatchesBytes of text. A batch takes as many records as fill half its
-// share of that (so that its lines, most often no longer than the records, fit its share), and a
-// worker ends a batch early once its text passes the share, leaving the rest to the writer.
-inline constexpr size_t kBatchesBytes = size_t{48} << 20;
+// together hold about kBatchesBytes of text. A batch takes as many records as are expected to
+// fill three quarters of its share of that: at first as many as the records' own bytes would,
+// then as many as the lines of the latest batch written say. A worker ends a batch early once
+// its text passes twice the share, leaving the rest of its records to the writer. Where batches
+// begin and end changes nothing in the output.
+inline constexpr size_t kBatchesBytes = size_t{32} << 20;
 struct TBatchPlan {
     size_t slots;
-    size_t bytes;     // a batch's share of the text
-    int64_t records;  // records in a batch
+    size_t bytes;          // a batch's share of the text
+    int64_t firstRecords;  // records in the first batches
 };
 TBatchPlan PlanBatches(int threads, uint32_t recordLength);
+// The records of a batch that lines of bytesPerRecord bytes each make three quarters of share.
+int64_t RecordsPerBatch(size_t share, double bytesPerRecord);
 
 // Whether the threaded loop may run the filter: RANDOM draws its sequence in record order, so a
 // filter that names it runs on one thread.
