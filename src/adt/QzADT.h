@@ -84,6 +84,8 @@ public:
     void Reset(uint64_t records);  // an empty set over records 0 .. records - 1
     void Clear() { Reset(0); }
     void Add(int64_t record);      // records outside the set's range are ignored
+    // Add, safe while other threads add to the same set (and none reads it).
+    void AddShared(int64_t record);
     bool Contains(int64_t record) const {
         if (record < 0 || static_cast<uint64_t>(record) >= records_) return false;
         const uint64_t r = static_cast<uint64_t>(record);

@@ -57,10 +57,11 @@ void TLineWriter::AddColumn(int32_t fieldIndex, int typeCode, std::string_view n
                             uint32_t decimals) {
     const FieldTypeRow& type = FieldTypeOf(typeCode);
     TColumnPlan c{fieldIndex, &type, &PlainText, columns_.size(),
-                  type.memo && !type.wide && (!quoted_ || qualifier_.size() == 1), {}};
+                  type.memo && !type.wide && (!quoted_ || qualifier_.size() == 1), false, {}};
     if (format_ != TOutputFormat::Text) {
         // A value is held whole. Names are in UTF-8.
         c.inPieces = false;
+        c.fromBytes = ReadsFieldBytes(type);
         std::string utf8;
         if (page_ != nullptr) AppendCodePageAsUtf8(utf8, name, *page_);
         if (format_ == TOutputFormat::JsonLines) {

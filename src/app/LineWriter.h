@@ -45,6 +45,7 @@ struct TColumnPlan {
     TextFn text;
     size_t optionColumn;         // the column's number (in the output options' writer, the script's columns)
     bool inPieces;               // a long memo of 8-bit contents is written in pieces
+    bool fromBytes;              // the text is made from the field's bytes: no decoded value needed
     std::string key;             // written before the value: the JSON key with its colon
 };
 

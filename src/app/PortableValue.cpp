@@ -122,11 +122,10 @@ TPortableValue TPortableReader::Text(std::string_view bytes) {
 TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const FieldTypeRow& type,
                                      const Variant& value) {
     TPortableValue v;
-    const VarType valueType = value.Type();
-    if (valueType == varEmpty || valueType == varNull) return v;
     // Fields whose decoded value loses bytes the file holds: RAW (untrimmed), NChar and
-    // NVarChar (their UTF-16 straight to UTF-8) and Numeric (every digit as written).
-    if (reader != nullptr && !type.memo) {
+    // NVarChar (their UTF-16 straight to UTF-8) and Numeric (every digit as written; Null when
+    // blank, as the decoder reads it).
+    if (reader != nullptr && ReadsFieldBytes(type)) {
         if (type.binary) {
             v.kind = TValueKind::Bytes;
             v.text = reader->FieldBytes(field).Text(bytes_);
@@ -142,8 +141,12 @@ TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const Fi
             v.text = text_;
             return v;
         }
-        if (type.number == TNumberKind::Numeric) return Decimal(reader->FieldBytes(field).Text(bytes_));
+        const std::string_view digits = TrimControlRight(reader->FieldBytes(field).Text(bytes_));
+        if (digits.empty()) return v;
+        return Decimal(digits);
     }
+    const VarType valueType = value.Type();
+    if (valueType == varEmpty || valueType == varNull) return v;
     switch (valueType) {
         case varBoolean:
             v.kind = TValueKind::Boolean;

@@ -50,14 +50,20 @@ struct TPortableValue {
 // digits after it as written when there are some. False when text is no such number.
 bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDigits, int32_t& fractionDigits);
 
+// Whether Read takes a field of the type from its bytes alone (with a reader), so that its
+// decoded value need not be made: RAW, NChar, NVarChar and Numeric.
+constexpr bool ReadsFieldBytes(const FieldTypeRow& type) {
+    return !type.memo && (type.binary || type.wide || type.number == TNumberKind::Numeric);
+}
+
 // The reader of the values of a conversion's columns: its buffers are reused for every value.
 class TPortableReader {
 public:
     explicit TPortableReader(const CodePage* page) : page_(page) {}
 
     // The value of field `field` (of the given type) in the reader's current record, whose
-    // decoded value is value. reader may be null (then no field bytes are read: NChar,
-    // NVarChar, RAW and Numeric are read from the decoded value).
+    // decoded value is value (not looked at where ReadsFieldBytes). reader may be null (then no
+    // field bytes are read: NChar, NVarChar, RAW and Numeric are read from the decoded value).
     TPortableValue Read(const TADT* reader, int32_t field, const FieldTypeRow& type, const Variant& value);
 
 private:

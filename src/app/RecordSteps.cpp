@@ -120,7 +120,9 @@ TRecordStep TRecordProcessor::Process(int64_t r, std::string& line, bool longMem
 
     // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
     const int64_t unfitBefore = writer_.UnfitValues();
+    static const Variant kNotDecoded;  // for the columns whose text the field's bytes make
     writer_.WriteRecord(line, [&](const TColumnPlan& c) -> const Variant* {
+        if (c.fromBytes) return &kNotDecoded;
         TQziCell& cell = *row_.Cells[static_cast<size_t>(c.field)];
         if (!filtered_ || cell.FormatIndex == kCellPendingDecode) {
             if (c.inPieces && writer_.WritesInPieces(c)) return nullptr;  // a long memo
