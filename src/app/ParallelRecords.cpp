@@ -211,7 +211,9 @@ TBatchPlan PlanBatches(int threads, uint32_t recordLength) {
     TBatchPlan plan;
     plan.slots = static_cast<size_t>(threads) + 2;  // one per worker, one being written, one spare
     plan.bytes = std::clamp(kBatchesBytes / plan.slots, size_t{256} << 10, size_t{1} << 20);
-    plan.firstRecords = RecordsPerBatch(plan.bytes, std::max<uint32_t>(recordLength, 1));
+    // Until a batch is written, lines are taken to be up to four times as long as the records
+    // (JSON lines' keys, a script's escapes), so that the first batches rarely end early.
+    plan.firstRecords = RecordsPerBatch(plan.bytes, 4.0 * std::max<uint32_t>(recordLength, 1));
     return plan;
 }
 

@@ -45,8 +45,8 @@ inline constexpr int64_t kThreadedRecords = 4096;
 
 // The batches: every slot of the ring between the workers and the writer holds one; all of them
 // together hold about kBatchesBytes of text. A batch takes as many records as are expected to
-// fill three quarters of its share of that: at first as many as the records' own bytes would,
-// then as many as the lines of the latest batch written say. A worker ends a batch early once
+// fill three quarters of its share of that: at first as many as lines four times as long as the
+// records would, then as many as the lines of the latest batch filled say. A worker ends a batch early once
 // its text passes twice the share, leaving the rest of its records to the writer. Where batches
 // begin and end changes nothing in the output.
 inline constexpr size_t kBatchesBytes = size_t{32} << 20;
