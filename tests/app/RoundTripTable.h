@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "RoundTripSupport.h"
 #include "TableBuilder.h"
 
 namespace qz::test::roundtrip {
@@ -182,6 +187,37 @@ inline SqliteValue Text(const std::string& utf8) {
 }
 // Null and the empty text both arrive as the empty text.
 inline SqliteValue Empty() { return Text(""); }
+
+// Checks each expected row of an SQLite table against what the database holds: per value,
+// whether its storage class and value are the expected ones, with its SQL text (in hexadecimal,
+// so that any byte survives the trip) in the failure message. names: each column as the query
+// names it, the first the row's key. query(sql) runs a query in the database and returns its
+// output with '|' between values.
+template <class Query>
+void ExpectSqliteRows(const std::vector<std::string>& names, const std::string& table,
+                      const std::vector<std::vector<SqliteValue>>& rows, Query&& query) {
+    for (const auto& row : rows) {
+        std::vector<std::string> selected;
+        for (size_t k = 0; k < names.size(); ++k) {
+            const std::string& name = names[k];
+            selected.push_back("typeof(" + name + ") = '" + row[k].type + "' AND " + name + " IS " + row[k].expression);
+            selected.push_back("hex(typeof(" + name + ") || ' ' || quote(" + name + "))");
+        }
+        std::string out = query("SELECT " + Join(selected, ", ") + " FROM " + table + " WHERE " + names[0] + " IS " +
+                                row[0].expression + ";\n");
+        ASSERT_FALSE(out.empty()) << "no row " << row[0].expression;
+        if (out.back() == '\n') out.pop_back();
+        std::vector<std::string> fields;
+        std::stringstream split(out);
+        for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
+        ASSERT_EQ(fields.size(), 2 * names.size()) << out;
+        for (size_t k = 0; k < names.size(); ++k) {
+            EXPECT_EQ(fields[2 * k], "1") << "row " << row[0].expression << ", column " << names[k] << ": expected "
+                                          << row[k].type << " " << row[k].expression << ", got "
+                                          << FromHex(fields[2 * k + 1]);
+        }
+    }
+}
 
 // What SQLite gives back after its CSV import, ordered by ID.
 inline std::vector<std::vector<SqliteValue>> SqliteRows() {

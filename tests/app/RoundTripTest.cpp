@@ -142,35 +142,16 @@ TEST_F(RoundTrip, SqliteCsvImport) {
               0)
         << ReadFile(Path("sqlite.err"));
 
-    // Per value: whether its storage class and value are the expected ones, and its SQL text
-    // (in hexadecimal, so that any byte survives the trip) for the failure message.
-    const auto rows = SqliteRows();
-    for (const auto& row : rows) {
-        std::vector<std::string> selected;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const std::string name = AsciiLowerCase(columns[k].field.name);
-            selected.push_back("typeof(" + name + ") = '" + row[k].type + "' AND " + name + " IS " + row[k].expression);
-            selected.push_back("hex(typeof(" + name + ") || ' ' || quote(" + name + "))");
-        }
-        WriteFile(Path("query.sql"), "SELECT " + Join(selected, ", ") + " FROM t WHERE id IS " + row[0].expression +
-                                         ";\n");
-        ASSERT_EQ(Shell("sqlite3 -list -separator '|' '" + db + "' < '" + Path("query.sql") + "' > '" +
+    std::vector<std::string> names;
+    for (const Column& c : columns) names.push_back(AsciiLowerCase(c.field.name));
+    ExpectSqliteRows(names, "t", SqliteRows(), [&](const std::string& sql) {
+        WriteFile(Path("query.sql"), sql);
+        EXPECT_EQ(Shell("sqlite3 -list -separator '|' '" + db + "' < '" + Path("query.sql") + "' > '" +
                         Path("sqlite.out") + "' 2> '" + Path("sqlite.err") + "'"),
                   0)
             << ReadFile(Path("sqlite.err"));
-        std::string out = ReadFile(Path("sqlite.out"));
-        ASSERT_FALSE(out.empty()) << "no row " << row[0].expression;
-        if (out.back() == '\n') out.pop_back();
-        std::vector<std::string> fields;
-        std::stringstream split(out);
-        for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
-        ASSERT_EQ(fields.size(), 2 * columns.size()) << out;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            EXPECT_EQ(fields[2 * k], "1") << "row " << row[0].expression << ", column " << columns[k].field.name
-                                          << ": expected " << row[k].type << " " << row[k].expression << ", got "
-                                          << FromHex(fields[2 * k + 1]);
-        }
-    }
+        return ReadFile(Path("sqlite.out"));
+    });
     // The deleted record never arrives, and nothing else does.
     WriteFile(Path("query.sql"), "SELECT group_concat(id, ',') FROM (SELECT id FROM t ORDER BY id);\n");
     ASSERT_EQ(Shell("sqlite3 '" + db + "' < '" + Path("query.sql") + "' > '" + Path("sqlite.out") + "'"), 0);

@@ -216,30 +216,9 @@ TEST_F(ScriptRoundTrip, SqliteLoadsEveryFieldTypeAndValue) {
               "BIN BLOB, IMG BLOB, VCH TEXT, CDT TEXT, DBL REAL, INT INTEGER, SHO INTEGER, TIM TEXT, TST TEXT, "
               "RAW BLOB, CUR NUMERIC, MON NUMERIC, LLG INTEGER, ROV INTEGER, MDT TEXT, NCH TEXT, NVC TEXT, "
               "NMM TEXT\n");
-    // Per value: whether its storage class and value are the expected ones, and its SQL text
-    // (in hexadecimal, so that any byte survives the trip) for the failure message.
-    const auto columns = Columns();
-    for (const auto& row : ExpectedSqliteRows()) {
-        std::vector<std::string> selected;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const std::string name = "\"" + columns[k].field.name + "\"";
-            selected.push_back("typeof(" + name + ") = '" + row[k].type + "' AND " + name + " IS " + row[k].expression);
-            selected.push_back("hex(typeof(" + name + ") || ' ' || quote(" + name + "))");
-        }
-        std::string out = SqliteQuery(db, "SELECT " + Join(selected, ", ") + " FROM rt WHERE \"ID\" IS " +
-                                              row[0].expression + ";\n");
-        ASSERT_FALSE(out.empty()) << "no row " << row[0].expression;
-        if (out.back() == '\n') out.pop_back();
-        std::vector<std::string> fields;
-        std::stringstream split(out);
-        for (std::string f; std::getline(split, f, '|');) fields.push_back(f);
-        ASSERT_EQ(fields.size(), 2 * columns.size()) << out;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            EXPECT_EQ(fields[2 * k], "1") << "row " << row[0].expression << ", column " << columns[k].field.name
-                                          << ": expected " << row[k].type << " " << row[k].expression << ", got "
-                                          << FromHex(fields[2 * k + 1]);
-        }
-    }
+    std::vector<std::string> names;
+    for (const Column& c : Columns()) names.push_back("\"" + c.field.name + "\"");
+    ExpectSqliteRows(names, "rt", ExpectedSqliteRows(), [&](const std::string& sql) { return SqliteQuery(db, sql); });
     const std::string ids = "SELECT group_concat(\"ID\", ',') FROM (SELECT \"ID\" FROM rt ORDER BY \"ID\");\n";
     EXPECT_EQ(SqliteQuery(db, ids), "1,2,3,4,5\n");
 
