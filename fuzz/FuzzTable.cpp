@@ -75,7 +75,7 @@ struct Seen {
 // A field's value as the database scripts write it.
 void WriteAsScripts(const qz::TADT& reader, int32_t field, const qz::Variant& value) {
     static qz::TPortableReader portable(qz::FindCodePage(1252));
-    static std::string text, again;
+    static std::string text, buffer;
     const qz::FieldTypeRow& type = qz::FieldTypeOf(reader.FieldType(field));
     const qz::TPortableValue v = portable.Read(&reader, field, type, value);
     text.clear();
@@ -83,7 +83,8 @@ void WriteAsScripts(const qz::TADT& reader, int32_t field, const qz::Variant& va
     qz::AppendSqliteValue(text, v);
     if (v.kind == qz::TValueKind::Decimal) {
         int32_t whole = 0, fraction = 0;
-        if (!qz::ReadPlainDecimal(v.text, again, whole, fraction) || again != v.text ||
+        std::string_view again;
+        if (!qz::ReadPlainDecimal(v.text, buffer, again, whole, fraction) || again != v.text ||
             whole != v.wholeDigits || fraction != v.fractionDigits) {
             Finding("plain decimal does not read back", std::string(v.text));
         }

@@ -22,7 +22,8 @@ constexpr int32_t kLargestExponent = 1000;
 
 }  // namespace
 
-bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDigits, int32_t& fractionDigits) {
+bool ReadPlainDecimal(std::string_view text, std::string& buffer, std::string_view& result, int32_t& wholeDigits,
+                      int32_t& fractionDigits) {
     size_t i = 0;
     size_t end = text.size();
     while (i < end && text[i] == ' ') ++i;
@@ -55,16 +56,28 @@ bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDig
     if (i != end) return false;
 
     if (exponent == 0) {
-        // The usual number: written straight from its parts, in one assignment.
+        // The usual number: written straight from its parts.
         std::string_view w = whole;
         while (!w.empty() && w.front() == '0') w.remove_prefix(1);
         size_t significant = fraction.size();
         while (significant > 0 && fraction[significant - 1] == '0') --significant;
-        const size_t size = (negative && (!w.empty() || significant != 0) ? 1 : 0) + std::max<size_t>(w.size(), 1) +
+        wholeDigits = static_cast<int32_t>(w.size());
+        fractionDigits = static_cast<int32_t>(significant);
+        const bool zero = w.empty() && significant == 0;
+        // No '+', no leading zero but that of "0.", no point without digits after it, no minus
+        // before a zero: the text is its own plain form.
+        const size_t first = text.find_first_not_of(' ');
+        const bool pointWithoutFraction = fraction.empty() && text[end - 1] == '.';
+        if (text[first] != '+' && !(negative && zero) && !pointWithoutFraction &&
+            !whole.empty() && (whole.size() == w.size() || (whole.size() == 1 && w.empty()))) {
+            result = text.substr(first, end - first);
+            return true;
+        }
+        const size_t size = (negative && !zero ? 1 : 0) + std::max<size_t>(w.size(), 1) +
                             (fraction.empty() ? 0 : fraction.size() + 1);
-        out.resize(size);
-        char* p = out.data();
-        if (negative && (!w.empty() || significant != 0)) *p++ = '-';
+        buffer.resize(size);
+        char* p = buffer.data();
+        if (negative && !zero) *p++ = '-';
         if (w.empty()) {
             *p++ = '0';
         } else {
@@ -75,8 +88,7 @@ bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDig
             *p++ = '.';
             std::memcpy(p, fraction.data(), fraction.size());
         }
-        wholeDigits = static_cast<int32_t>(w.size());
-        fractionDigits = static_cast<int32_t>(significant);
+        result = buffer;
         return true;
     }
     // The digits without the point, and where the point stands among them after the exponent.
@@ -96,17 +108,20 @@ bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDig
     if (negative) shifted.push_back('-');
     shifted.append(digits, 0, static_cast<size_t>(point)).push_back('.');
     shifted.append(digits, static_cast<size_t>(point), std::string::npos);
-    return ReadPlainDecimal(shifted, out, wholeDigits, fractionDigits);
+    if (!ReadPlainDecimal(shifted, buffer, result, wholeDigits, fractionDigits)) return false;
+    // The view may be of shifted itself.
+    if (result.data() != buffer.data()) buffer.assign(result);
+    result = buffer;
+    return true;
 }
 
 TPortableValue TPortableReader::Decimal(std::string_view text) {
     TPortableValue v;
-    if (!ReadPlainDecimal(text, text_, v.wholeDigits, v.fractionDigits)) {
+    if (!ReadPlainDecimal(text, text_, v.text, v.wholeDigits, v.fractionDigits)) {
         v.kind = TValueKind::Unfit;
         return v;
     }
     v.kind = TValueKind::Decimal;
-    v.text = text_;
     return v;
 }
 
@@ -174,9 +189,11 @@ TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const Fi
             v.real = value.DoubleValue();
             return v;
         case varCurrency: {
+            // Made in bytes_, which the value's text may be a view of.
             char buf[kValueTextRoom];
             const char* end = WriteCurrencyText(buf, value.CurrencyUnits());
-            return Decimal(std::string_view(buf, static_cast<size_t>(end - buf)));
+            bytes_.assign(buf, static_cast<size_t>(end - buf));
+            return Decimal(bytes_);
         }
         case varDate: {
             const char* end = WriteIsoDateTime(date_, value.DoubleValue(), type);

@@ -37,7 +37,7 @@ struct TPortableValue {
     bool boolean = false;
     int64_t integer = 0;
     double real = 0;
-    std::string_view text;  // in the reader's buffers; valid until the next Read
+    std::string_view text;  // in the reader's buffers or the record; valid until the next Read
     // For Decimal: the digits before the point (leading zeros not counted) and after it
     // (trailing zeros not counted).
     int32_t wholeDigits = 0;
@@ -45,10 +45,13 @@ struct TPortableValue {
 };
 
 // Reads a value in the form of a plain decimal: blanks around it, a sign, digits with at most
-// one '.', an exponent of at most 1000 either way. Writes "-" (when negative and not zero),
+// one '.', an exponent of at most 1000 either way. Gives "-" (when negative and not zero),
 // the digits before the point without leading zeros ("0" when none), and the point and the
-// digits after it as written when there are some. False when text is no such number.
-bool ReadPlainDecimal(std::string_view text, std::string& out, int32_t& wholeDigits, int32_t& fractionDigits);
+// digits after it as written when there are some: as result, a view of text itself when that
+// is the number's plain form already (the usual case), else of buffer. False when text is no
+// such number.
+bool ReadPlainDecimal(std::string_view text, std::string& buffer, std::string_view& result, int32_t& wholeDigits,
+                      int32_t& fractionDigits);
 
 // Whether Read takes a field of the type from its bytes alone (with a reader), so that its
 // decoded value need not be made: RAW, NChar, NVarChar and Numeric.

@@ -29,6 +29,14 @@ TEST(PlainDecimal, ReadsTheNumbersATableHolds) {
         {"1.5E3", "1500", 4, 0},
         {"1.25e-3", "0.00125", 0, 5},
         {"12345678901234567890.12", "12345678901234567890.12", 20, 2},
+        {"0.50", "0.50", 0, 1},
+        {"  -7", "-7", 1, 0},
+        {"00", "0", 0, 0},
+        {"-.5", "-0.5", 0, 1},
+        {"+0.5", "0.5", 0, 1},
+        {"-5.", "-5", 1, 0},
+        {"-1.5e1", "-15", 2, 0},
+        {"-1e-1", "-0.1", 0, 1},
         {"1e1001", nullptr, 0, 0},  // too far for any column: refused
         {"", nullptr, 0, 0},
         {"   ", nullptr, 0, 0},
@@ -41,9 +49,10 @@ TEST(PlainDecimal, ReadsTheNumbersATableHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::string out = "stale";
+        std::string buffer = "stale";
+        std::string_view out;
         int32_t whole = -1, fraction = -1;
-        const bool read = ReadPlainDecimal(c.text, out, whole, fraction);
+        const bool read = ReadPlainDecimal(c.text, buffer, out, whole, fraction);
         ASSERT_EQ(read, c.plain != nullptr);
         if (!read) continue;
         EXPECT_EQ(out, c.plain);
