@@ -95,12 +95,11 @@ public:
     void LeaveRowsUnframed() { frameRows_ = false; }
     // Appends a row written alone, framed as WriteRecord frames it.
     void FrameRow(std::string& line, std::string_view row) {
-        out_.Begin(line);
-        const size_t start = out_.Offset();
-        BeginValuesRow();
-        out_.Put(row);
-        out_.Flush();
-        CountValuesRow(out_.Offset() - start);
+        const size_t start = line.size();
+        std::string_view end, begin;
+        NextRowPrefix(end, begin);
+        line.append(end).append(begin).append(row);
+        CountValuesRow(line.size() - start);
     }
     bool FramesRows() const { return format_ == TOutputFormat::Sqlite; }
 
@@ -194,12 +193,20 @@ private:
     static constexpr int32_t kStatementRows = 500;
     static constexpr size_t kStatementBytes = size_t{1} << 20;
     void BeginValuesRow() {
+        std::string_view end, begin;
+        NextRowPrefix(end, begin);
+        out_.Put(end);
+        out_.Put(begin);
+    }
+    // What comes before the next row: end, ";\n" when the statement is full (else empty), and
+    // begin, the INSERT statement or ",\n".
+    void NextRowPrefix(std::string_view& end, std::string_view& begin) {
         if (statementRows_ >= kStatementRows || statementBytes_ >= kStatementBytes) {
-            out_.Put(";\n");
+            end = ";\n";
             statementRows_ = 0;
             statementBytes_ = 0;
         }
-        out_.Put(statementRows_ == 0 ? std::string_view(insert_) : std::string_view(",\n"));
+        begin = statementRows_ == 0 ? std::string_view(insert_) : std::string_view(",\n");
     }
     void CountValuesRow(size_t bytes) {
         ++statementRows_;
