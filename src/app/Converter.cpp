@@ -1,13 +1,9 @@
 #include "app/Converter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "adt/AdtDecode.h"
-#include "adt/AdtMemo.h"
 #include "adt/QzADT.h"
-#include "app/LazyRow.h"
 #include "app/LineWriter.h"
 #include "app/OutputBuffer.h"
 #include "app/ParallelRecords.h"
@@ -16,10 +12,8 @@
 #include "app/StandardTarget.h"
 #include "app/TargetCheck.h"
 #include "app/TextLine.h"
-#include "expr/QziValues.h"
 #include "platform/Console.h"
 #include "platform/Cores.h"
-#include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/StandardIo.h"
 #include "platform/Streams.h"
@@ -138,9 +132,10 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             if (FieldSelected(settings.FieldList, name)) {
                 FieldDescriptor descriptor;
                 reader->GetFieldDescriptor(i, descriptor);
-                columns.push_back({i, reader->FieldType(i), name, descriptor.FieldLength(), descriptor.FieldDecimals()});
-                writer.AddColumn(i, reader->FieldType(i), name, descriptor.FieldLength(), descriptor.FieldDecimals());
                 names.push_back(writer.HeaderName(name));
+                columns.push_back({i, reader->FieldType(i), std::move(name), descriptor.FieldLength(),
+                                   descriptor.FieldDecimals()});
+                writer.AddColumn(columns.back());
             }
         }
         std::string& line = output.Buffer();
@@ -173,15 +168,18 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             const TParallelTable table{source, memo, settings, columns, records, reader->RecordLength(), *reader};
             RunRecordsInParallel(table, threads, processor, glue, writer, output, progress, tally, memoTally);
         } else {
-            const TRunTally& done = processor.Tally();
+            // What the records came to, also when one ends the run.
+            auto settle = [&] {
+                tally = processor.Tally();
+                memoTally = MemoTallyOf(*reader);
+            };
             for (int64_t r = 0; r < records; ++r) {
                 progress.RecordRead(r);
                 TRecordStep step;
                 try {
                     step = processor.Process(r, line, true);
                 } catch (...) {
-                    tally = done;
-                    memoTally = MemoTallyOf(*reader);
+                    settle();
                     throw;
                 }
                 if (step == TRecordStep::NotInFile) {
@@ -191,8 +189,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 }
                 if (step == TRecordStep::Written) output.LineDone();
             }
-            tally = done;
-            memoTally = MemoTallyOf(*reader);
+            settle();
         }
         if (script) {
             line.append(writer.ScriptEnding(true));

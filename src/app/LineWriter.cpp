@@ -53,17 +53,17 @@ TLineWriter::TLineWriter(const TConversionSettings& settings)
 
 TLineWriter::~TLineWriter() = default;
 
-void TLineWriter::AddColumn(int32_t fieldIndex, int typeCode, std::string_view name, uint32_t length,
-                            uint32_t decimals) {
-    const FieldTypeRow& type = FieldTypeOf(typeCode);
-    TColumnPlan c{fieldIndex, &type, &PlainText, columns_.size(),
+void TLineWriter::AddColumn(const TColumnSpec& spec) {
+    const FieldTypeRow& type = FieldTypeOf(spec.typeCode);
+    const uint32_t length = spec.length, decimals = spec.decimals;
+    TColumnPlan c{spec.field, &type, &PlainText, columns_.size(),
                   type.memo && !type.wide && (!quoted_ || qualifier_.size() == 1), false, {}};
     if (format_ != TOutputFormat::Text) {
         // A value is held whole. Names are in UTF-8.
         c.inPieces = false;
         c.fromBytes = ReadsFieldBytes(type);
         std::string utf8;
-        if (page_ != nullptr) AppendCodePageAsUtf8(utf8, name, *page_);
+        if (page_ != nullptr) AppendCodePageAsUtf8(utf8, spec.name, *page_);
         if (format_ == TOutputFormat::JsonLines) {
             c.text = &JsonText;
             AppendJsonString(c.key, utf8);
@@ -84,7 +84,7 @@ void TLineWriter::AddColumn(int32_t fieldIndex, int typeCode, std::string_view n
     } else if (options_) {
         c.text = &OptionText;
         allPlain_ = false;
-        options_->AddColumn(fieldIndex, typeCode);
+        options_->AddColumn(spec.field, spec.typeCode);
     }
     columns_.push_back(c);
 }

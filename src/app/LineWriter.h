@@ -35,6 +35,16 @@ class TOutputBuffer;
 
 class TLineWriter;
 
+// An exported column as the line writer is given it: the field's index, its type code, its
+// name, and its length and decimals as its descriptor gives them.
+struct TColumnSpec {
+    int32_t field;
+    int typeCode;
+    std::string name;
+    uint32_t length;
+    uint32_t decimals;
+};
+
 // One exported column.
 struct TColumnPlan {
     // Writes the text of the column's value; says what it wrote.
@@ -56,14 +66,11 @@ public:
     TLineWriter(const TLineWriter&) = delete;
     TLineWriter& operator=(const TLineWriter&) = delete;
 
-    // Adds the next exported column: the field's index, its type code, its name, and the
-    // field's length and decimals as its descriptor gives them.
-    void AddColumn(int32_t fieldIndex, int typeCode, std::string_view name = {}, uint32_t length = 0,
-                   uint32_t decimals = 0);
+    // Adds the next exported column.
+    void AddColumn(const TColumnSpec& spec);
     // Values that their column cannot hold in the format (JSON lines: a Numeric text that is no
-    // number, a date without a text), written as null: how many, and the first one's field.
+    // number, a date without a text), written as null: how many.
     int64_t UnfitValues() const { return unfit_; }
-    int32_t FirstUnfitField() const { return firstUnfitField_; }
     // The field of the first such value in the latest data line (-1: none).
     int32_t FirstUnfitFieldOfLine() const { return lineFirstUnfitField_; }
     const std::vector<TColumnPlan>& Columns() const { return columns_; }
@@ -108,7 +115,6 @@ public:
     // which were changed), and after the last row, complete or not.
     std::string ScriptBeginning(std::string_view table, bool replace, TRenamedColumns& renamed);
     std::string ScriptEnding(bool complete) const;
-    const std::vector<TScriptColumn>& ScriptColumns() const { return scriptColumns_; }
 
     // A data line: valueOf(column plan) gives each column's value of the current record, or
     // nullptr for a long memo that WritesInPieces.
@@ -215,7 +221,6 @@ private:
     // Counts a value that its column cannot hold, written as null.
     void NoteUnfit(const TColumnPlan& c) {
         ++unfit_;
-        if (firstUnfitField_ < 0) firstUnfitField_ = c.field;
         if (lineFirstUnfitField_ < 0) lineFirstUnfitField_ = c.field;
     }
 
@@ -260,7 +265,6 @@ private:
     bool frameRows_ = true;
     int32_t lineFirstUnfitField_ = -1;
     int64_t unfit_ = 0;
-    int32_t firstUnfitField_ = -1;
     std::vector<TColumnPlan> columns_;
     bool allPlain_ = true;  // every column's text is PlainText
     // The output options' texts, when some option changes values.

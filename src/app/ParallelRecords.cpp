@@ -77,7 +77,7 @@ public:
         glue_.FilterText = settings.FilterText;
         glue_.Warnings = TWarnings(settings.Strict);
         writer_ = std::make_unique<TLineWriter>(settings);
-        for (const TColumnSpec& c : table.columns) writer_->AddColumn(c.field, c.typeCode, c.name, c.length, c.decimals);
+        for (const TColumnSpec& c : table.columns) writer_->AddColumn(c);
         writer_->LeaveRowsUnframed();
         writer_->ReadBytesFrom(&reader_);
         processor_ = std::make_unique<TRecordProcessor>(glue_, *writer_, settings, table.source);

@@ -19,15 +19,6 @@ namespace qz {
 class TADT;
 class TOutputBuffer;
 
-// An exported column, as the line writer is given it.
-struct TColumnSpec {
-    int32_t field;
-    int typeCode;
-    std::string name;
-    uint32_t length;
-    uint32_t decimals;
-};
-
 // What the threaded loop needs of the conversion. The main processor works on the glue's
 // reader and the main writer, whose output is the target.
 struct TParallelTable {

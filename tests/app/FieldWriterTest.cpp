@@ -89,8 +89,8 @@ TEST(FieldWriter, EscapeReachesTheTextsTheWriterMakesWhenTheDelimiterCanBeInThem
     settings.Output.Escape = true;
     settings.Delimiter = "#";
     TLineWriter writer(settings);
-    writer.AddColumn(0, aftDate);
-    writer.AddColumn(1, aftString);
+    writer.AddColumn({0, aftDate, "D", 0, 0});
+    writer.AddColumn({1, aftString, "S", 0, 0});
     std::string line;
     const Variant values[] = {Variant::Date(1e9), Variant::String("a#b")};
     writer.WriteRecord(line, [&](const TColumnPlan& c) { return &values[c.field]; });
