@@ -40,13 +40,7 @@ public:
             target_.Write(text.data(), static_cast<int64_t>(text.size()));
         } catch (...) {
             try {
-                const int64_t arrived = target_.Position() - start;
-                size_t whole = 0;
-                for (const size_t end : lineEnds) {
-                    if (static_cast<int64_t>(end) > arrived) break;
-                    whole = end;
-                }
-                target_.CutBack(start + static_cast<int64_t>(whole));
+                target_.CutBack(start + static_cast<int64_t>(WholeLines(target_.Position() - start, lineEnds)));
             } catch (...) {
             }
             throw;
@@ -119,15 +113,20 @@ private:
         }
     }
 
+    // Of lines ending at lineEnds (ascending), the bytes of those wholly within the first
+    // `arrived` bytes.
+    static size_t WholeLines(int64_t arrived, const std::vector<size_t>& lineEnds) {
+        size_t whole = 0;
+        for (const size_t end : lineEnds) {
+            if (static_cast<int64_t>(end) > arrived) break;
+            whole = end;
+        }
+        return whole;
+    }
+
     void CutBackToWholeLine(int64_t start) noexcept {
         try {
-            const int64_t arrived = target_.Position() - start;
-            size_t whole = 0;
-            for (size_t end : lineEnds_) {
-                if (static_cast<int64_t>(end) > arrived) break;
-                whole = end;
-            }
-            int64_t cut = start + static_cast<int64_t>(whole);
+            int64_t cut = start + static_cast<int64_t>(WholeLines(target_.Position() - start, lineEnds_));
             if (lineStart_ >= 0) cut = std::min(cut, lineStart_);  // a line written in part before
             target_.CutBack(cut);
         } catch (...) {
