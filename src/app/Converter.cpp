@@ -49,16 +49,14 @@ int TableThreads(const TConversionSettings& settings) {
     return settings.Threads > 0 ? settings.Threads : UsableCores();
 }
 
-// The table of a database script: /table=, otherwise the source file's name without its
-// extension, as written.
+}  // namespace
+
 std::string ScriptTableName(const TConversionSettings& settings, const std::string& source) {
     if (!settings.TableName.empty()) return settings.TableName;
     const std::string file = ExtractFileName(source);
     const std::string name = ChangeFileExt(file, "");
     return name.empty() ? file : name;
 }
-
-}  // namespace
 
 void ConvertTable(TA& glue, const std::string& source, const std::string& target,
                   const TConversionSettings& settings, TStream* into) {
@@ -103,30 +101,19 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         reader->LoadFromStream(*sourceStream);
         NoteUnknownFields(*reader, settings, warnings);
     };
-    // With /strict, what the table's header shows ends the run before the target is created.
-    if (warnings.Strict()) load();
-    std::unique_ptr<TFileStream> targetFile;
-    if (into == nullptr) targetFile = CreateCheckedTarget(source, memo, target);
-    TOutputBuffer output(into != nullptr ? *into : *targetFile);
-
-    // What the records came to, and the memo values read empty or cut.
-    TRunTally tally;
-    TMemoTally memoTally;
-    auto counts = [&] { return TRunCounts{tally.written, tally.skipped, tally.read - tally.delivered}; };
     // The plan of the lines: one entry per exported column, in table order.
     TLineWriter writer(settings);
     const bool script = IsScriptFormat(settings.Format);
-    bool scriptBegun = false;  // a script's beginning has been written: its ending is due
-    try {
-        if (!warnings.Strict()) load();
+    std::vector<std::string> names;
+    std::vector<TColumnSpec> columns;
+    std::string scriptBeginning;
+    // Plans the columns from the loaded header and makes the script's beginning, noting the
+    // names it had to change; a table the script cannot create ends the run here.
+    auto plan = [&] {
         // A script creates the table its header describes: a header that describes none ends
         // the run before anything of the script is written.
         if (script && !reader->HeaderFault().empty()) throw Exception(msg::NoTableForScript(reader->HeaderFault()));
-
         writer.ReadBytesFrom(reader.get());
-        writer.WriteThrough(&output);
-        std::vector<std::string> names;
-        std::vector<TColumnSpec> columns;
         for (int32_t i = 0; i < reader->FieldCount(); ++i) {
             std::string name = reader->FieldName(i);
             if (FieldSelected(settings.FieldList, name)) {
@@ -138,16 +125,40 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 writer.AddColumn(columns.back());
             }
         }
-        std::string& line = output.Buffer();
         if (script) {
             TRenamedColumns renamed;
-            line.append(writer.ScriptBeginning(ScriptTableName(settings, source), settings.Replace, renamed));
-            output.LineDone();
-            scriptBegun = true;
+            scriptBeginning = writer.ScriptBeginning(ScriptTableName(settings, source), settings.Replace, renamed);
             if (renamed.count != 0) {
                 warnings.Note(TWarningKind::RenamedColumns,
                               msg::RenamedColumns(renamed.count, renamed.firstName, renamed.firstColumn));
             }
+        }
+    };
+    // With /strict, what the table's header shows ends the run before the target is created.
+    if (warnings.Strict()) {
+        load();
+        plan();
+    }
+    std::unique_ptr<TFileStream> targetFile;
+    if (into == nullptr) targetFile = CreateCheckedTarget(source, memo, target);
+    TOutputBuffer output(into != nullptr ? *into : *targetFile);
+
+    // What the records came to, and the memo values read empty or cut.
+    TRunTally tally;
+    TMemoTally memoTally;
+    auto counts = [&] { return TRunCounts{tally.written, tally.skipped, tally.read - tally.delivered}; };
+    bool scriptBegun = false;  // a script's beginning has been written: its ending is due
+    try {
+        if (!warnings.Strict()) {
+            load();
+            plan();
+        }
+        writer.WriteThrough(&output);
+        std::string& line = output.Buffer();
+        if (script) {
+            line.append(scriptBeginning);
+            output.LineDone();
+            scriptBegun = true;
         }
         if (settings.HeaderLine) {
             writer.WriteTexts(line, names);

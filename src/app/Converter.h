@@ -25,6 +25,10 @@ inline std::string NoTableForScript(const std::string& fault) {
 }
 }  // namespace msg
 
+// The table a database script creates, as given: /table=, otherwise the source file's name
+// without its extension (the writer fits it to the database's rules).
+std::string ScriptTableName(const TConversionSettings& settings, const std::string& source);
+
 // Converts the table Source into the text file Target with the settings. A missing source
 // prints "Advantage file not found." and returns normally; other failures raise. With `into`
 // the text goes to that stream instead (a slot of a whole database's stream), and Target is

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <new>
 #include <thread>
 
 #include "app/Converter.h"
 #include "app/OrderedOutput.h"
+#include "app/SqlScript.h"
 #include "app/StandardTarget.h"
 #include "expr/QziRandom.h"
 #include "platform/Cores.h"
@@ -34,6 +34,21 @@ std::string CannotCreateFolder(const std::string& target, const std::string& rea
 
 const char* const kStreamNeedsScripts =
     "With /alltables the target \"-\" needs /format=postgresql or /format=sqlite.";
+
+std::string TablesIntoOneFile(const std::string& first, const std::string& second, const std::string& file) {
+    return "The tables \"" + first + "\" and \"" + second + "\" would both be written to \"" + file +
+           "\"; nothing was converted.";
+}
+
+std::string TablesIntoOneTable(const std::string& first, const std::string& second, const std::string& table) {
+    return "The tables \"" + first + "\" and \"" + second + "\" would both load into the table \"" + table +
+           "\"; nothing was converted.";
+}
+
+std::string OneTableNameForSeveral(const std::string& table, size_t tables) {
+    return "/table=" + table + " names one table for the " + std::to_string(tables) +
+           " tables of the folder; nothing was converted.";
+}
 
 }  // namespace msg
 
@@ -68,19 +83,43 @@ TTableResult ConvertOne(const std::string& path, const std::string& target, cons
     ResetRandomState();
     try {
         ConvertTable(glue, path, target, settings, into);
-    } catch (const Exception& e) {
+    } catch (...) {
         result.failed = true;
-        result.message = e.Message();
-    } catch (const std::bad_alloc&) {
-        result.failed = true;
-        result.message = msg::kOutOfMemory;
-    } catch (const std::exception& e) {
-        result.failed = true;
-        result.message = e.what();
+        result.message = CurrentErrorMessage();
     }
     result.counts = glue.Counts;
     result.warnings = glue.Warnings.Lines();
     return result;
+}
+
+// Refuses, before anything is written, tables that would end up in one place: two tables
+// written to one file of the target folder (names that differ only in the letter case of their
+// extension), two tables that a script would load into one table of the database (names equal
+// once fitted to the database's rules), and /table= naming one table for several.
+void CheckTargetsApart(const std::vector<std::string>& tables, const std::string& source, bool stream,
+                       const TConversionSettings& settings) {
+    const bool script = IsScriptFormat(settings.Format);
+    if (script && !settings.TableName.empty() && tables.size() > 1) {
+        throw Exception(msg::OneTableNameForSeveral(settings.TableName, tables.size()));
+    }
+    std::vector<std::string> files, names;
+    const CodePage* page = FindCodePage(settings.Output.CodePage);
+    for (const std::string& table : tables) {
+        files.push_back(TargetFileFor(table, settings.Format));
+        if (script) {
+            names.push_back(FitTableName(ScriptTableName(settings, JoinPath(source, table)), page, settings.Format));
+        }
+    }
+    for (size_t i = 0; i < tables.size(); ++i) {
+        for (size_t k = 0; k < i; ++k) {
+            if (!stream && files[k] == files[i]) {
+                throw Exception(msg::TablesIntoOneFile(tables[k], tables[i], files[i]));
+            }
+            if (script && SameName(names[k], names[i], settings.Format)) {
+                throw Exception(msg::TablesIntoOneTable(tables[k], tables[i], names[i]));
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -119,6 +158,7 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     }
     const std::vector<std::string> tables = TablesOfFolder(source);
     if (tables.empty()) throw Exception(msg::FolderHoldsNoTable(source));
+    CheckTargetsApart(tables, source, stream, settings);
     if (!stream) {
         const PathKind kind = KindOfPath(target);
         if (kind == PathKind::Missing) {
@@ -150,13 +190,7 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
             const std::string path = JoinPath(source, tables[i]);
             if (stream) {
                 results[i] = ConvertOne(path, std::string(kStandardOutputTarget), tableSettings, &ordered->Slot(i));
-                try {
-                    ordered->Finish(i);
-                } catch (const Exception& e) {
-                    // Standard output failed: the tables that follow fail on it as well.
-                    results[i].failed = true;
-                    if (results[i].message.empty()) results[i].message = e.Message();
-                }
+                ordered->Finish(i);
             } else {
                 results[i] = ConvertOne(path, JoinPath(target, TargetFileFor(tables[i], settings.Format)),
                                         tableSettings, nullptr);
@@ -167,6 +201,16 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     for (int j = 1; j < jobs; ++j) workers.emplace_back(work);
     work();
     for (std::thread& w : workers) w.join();
+    if (stream) {
+        // A table whose text the stream could not carry whole is failed, whatever its
+        // conversion came to; what the conversion said, if it failed, is the reason.
+        for (size_t i = 0; i < tables.size(); ++i) {
+            std::string failure = ordered->Failure(i);
+            if (failure.empty() || results[i].failed) continue;
+            results[i].failed = true;
+            results[i].message = std::move(failure);
+        }
+    }
 
     // The report: one line per table, its warnings after it, and the total.
     TRunCounts total;

@@ -24,6 +24,12 @@ std::string TargetIsNoFolder(const std::string& target);
 std::string CannotCreateFolder(const std::string& target, const std::string& reason);
 // With /alltables the target "-" needs /format=postgresql or /format=sqlite.
 extern const char* const kStreamNeedsScripts;
+// The tables "A" and "B" would both be written to "F"; nothing was converted.
+std::string TablesIntoOneFile(const std::string& first, const std::string& second, const std::string& file);
+// The tables "A" and "B" would both load into the table "T"; nothing was converted.
+std::string TablesIntoOneTable(const std::string& first, const std::string& second, const std::string& table);
+// /table=T names one table for the N tables of the folder; nothing was converted.
+std::string OneTableNameForSeveral(const std::string& table, size_t tables);
 }  // namespace msg
 
 // The tables of a folder: its regular files whose names end in ".adt" in any letter case, in
@@ -36,9 +42,9 @@ std::string TargetFileFor(const std::string& tableFileName, TOutputFormat format
 
 // Converts every table of the folder Source (/alltables). What goes wrong before any table is
 // converted (Source no folder or without tables, a target that cannot be a folder, target "-"
-// with a format that is no script) raises. Otherwise every table is converted, the report is
-// written to standard error, and the result says whether every table was converted; the glue
-// object receives the totals.
+// with a format that is no script, tables that would end up in one file or one database table)
+// raises. Otherwise every table is converted, the report is written to standard error, and the
+// result says whether every table was converted; the glue object receives the totals.
 bool ConvertFolder(TA& glue, const std::string& source, const std::string& target,
                    const TConversionSettings& settings);
 

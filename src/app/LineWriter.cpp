@@ -203,8 +203,10 @@ TWritten TLineWriter::SqliteText(TLineWriter& w, const TColumnPlan& c, const Var
 std::string TLineWriter::ScriptBeginning(std::string_view table, bool replace, TRenamedColumns& renamed) {
     if (format_ == TOutputFormat::Sqlite && scriptColumns_.empty()) throw Exception(msg::kNoColumnForSqlite);
     renamed = MakeColumnNamesFit(scriptColumns_, format_);
-    insert_ = InsertStatement(table, scriptColumns_);
-    return qz::ScriptBeginning(format_, table, scriptColumns_, replace);
+    const std::string fitted = FitTableName(table, page_, format_);
+    CheckScriptLimits(fitted, scriptColumns_, format_);
+    insert_ = InsertStatement(fitted, scriptColumns_);
+    return qz::ScriptBeginning(format_, fitted, scriptColumns_, replace);
 }
 
 std::string TLineWriter::ScriptEnding(bool complete) const {

@@ -4,6 +4,7 @@
 
 #include "app/LineOut.h"
 #include "app/OutputFormats.h"
+#include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/ValueText.h"
 
@@ -21,15 +22,51 @@ std::string_view Utf8Prefix(std::string_view text, size_t n) {
     return text.substr(0, n);
 }
 
+// The most columns a table can have: PostgreSQL's limit, and SQLite's as built by default.
+constexpr size_t kPostgresMaxColumns = 1600;
+constexpr size_t kSqliteMaxColumns = 2000;
+
+}  // namespace
+
 bool SameName(std::string_view a, std::string_view b, TOutputFormat format) {
     return format == TOutputFormat::Sqlite ? AsciiLowerCase(a) == AsciiLowerCase(b) : a == b;
 }
 
-}  // namespace
+std::string FitTableName(std::string_view name, const CodePage* page, TOutputFormat format) {
+    std::string utf8;
+    if (IsWellFormedUtf8(name)) {
+        utf8.assign(name);
+    } else {
+        AppendCodePageAsUtf8(utf8, name, page != nullptr ? *page : *FindCodePage(kDefaultCodePage));
+    }
+    if (format == TOutputFormat::PostgreSql) utf8.resize(Utf8Prefix(utf8, kPostgresNameBytes).size());
+    return utf8;
+}
 
 namespace msg {
 const char* const kNoColumnForSqlite = "No field is exported, and an SQLite table needs a column.";
+
+std::string TooManyColumns(size_t columns, TOutputFormat format) {
+    const bool postgres = format == TOutputFormat::PostgreSql;
+    return "The table has " + std::to_string(columns) + " columns, more than " +
+           (postgres ? "PostgreSQL" : "SQLite") + " takes (" +
+           std::to_string(postgres ? kPostgresMaxColumns : kSqliteMaxColumns) + ").";
+}
+
+std::string NameHoldsCarriageReturn(std::string_view name) {
+    return "The name \"" + std::string(name) + "\" holds a carriage return, which the sqlite3 shell does not keep.";
+}
 }  // namespace msg
+
+void CheckScriptLimits(std::string_view table, const std::vector<TScriptColumn>& columns, TOutputFormat format) {
+    const size_t limit = format == TOutputFormat::PostgreSql ? kPostgresMaxColumns : kSqliteMaxColumns;
+    if (columns.size() > limit) throw Exception(msg::TooManyColumns(columns.size(), format));
+    if (format != TOutputFormat::Sqlite) return;
+    if (table.find('\r') != std::string_view::npos) throw Exception(msg::NameHoldsCarriageReturn(table));
+    for (const TScriptColumn& c : columns) {
+        if (c.name.find('\r') != std::string::npos) throw Exception(msg::NameHoldsCarriageReturn(c.name));
+    }
+}
 
 TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format) {
     const bool postgres = format == TOutputFormat::PostgreSql;
@@ -103,6 +140,11 @@ void AppendQuotedName(std::string& out, std::string_view utf8) {
     out.push_back('"');
 }
 
+void AppendTableName(std::string& out, std::string_view table, TOutputFormat format) {
+    if (format == TOutputFormat::PostgreSql) out.append("\"public\".");
+    AppendQuotedName(out, table);
+}
+
 std::string ScriptBeginning(TOutputFormat format, std::string_view table, const std::vector<TScriptColumn>& columns,
                             bool replace) {
     const bool postgres = format == TOutputFormat::PostgreSql;
@@ -114,11 +156,11 @@ std::string ScriptBeginning(TOutputFormat format, std::string_view table, const 
     s.append("BEGIN;\n");
     if (replace) {
         s.append("DROP TABLE IF EXISTS ");
-        AppendQuotedName(s, table);
+        AppendTableName(s, table, format);
         s.append(";\n");
     }
     s.append("CREATE TABLE ");
-    AppendQuotedName(s, table);
+    AppendTableName(s, table, format);
     s.append(" (");
     for (size_t i = 0; i < columns.size(); ++i) {
         s.append(i == 0 ? "\n    " : ",\n    ");
@@ -129,7 +171,7 @@ std::string ScriptBeginning(TOutputFormat format, std::string_view table, const 
     s.append(columns.empty() ? ");\n" : "\n);\n");
     if (postgres) {
         s.append("COPY ");
-        AppendQuotedName(s, table);
+        AppendTableName(s, table, format);
         if (!columns.empty()) {
             s.append(" (");
             for (size_t i = 0; i < columns.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "adt/FieldTypes.h"
 #include "app/Options.h"
 #include "app/PortableValue.h"
+#include "platform/CodePages.h"
 
 namespace qz {
 
@@ -37,10 +38,25 @@ struct TRenamedColumns {
 // any letter case of A to Z) gets "_2", "_3", ...
 TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format);
 
+// The name of a script's table as the database holds it: in UTF-8 (a name that is not
+// well-formed UTF-8 already, a file name copied from Windows say, is read in the table's code
+// page; none given: the default one), of which PostgreSQL keeps 63 bytes.
+std::string FitTableName(std::string_view name, const CodePage* page, TOutputFormat format);
+// Whether two fitted names name the same table or column (SQLite: in any letter case of A to Z).
+bool SameName(std::string_view a, std::string_view b, TOutputFormat format);
+
 namespace msg {
 // An SQLite table needs a column.
 extern const char* const kNoColumnForSqlite;
+// The table has N columns, more than DATABASE takes (LIMIT).
+std::string TooManyColumns(size_t columns, TOutputFormat format);
+// The name "NAME" holds a carriage return, which the sqlite3 shell does not keep.
+std::string NameHoldsCarriageReturn(std::string_view name);
 }  // namespace msg
+
+// Ends the table's run before its script starts when the database cannot take the table as it
+// is: more columns than it allows, or (SQLite) a table or column name holding a CR.
+void CheckScriptLimits(std::string_view table, const std::vector<TScriptColumn>& columns, TOutputFormat format);
 
 // The column type of a field type in the format's database.
 std::string ColumnTypeName(const TScriptColumn& column, TOutputFormat format);
@@ -48,6 +64,9 @@ std::string ColumnTypeName(const TScriptColumn& column, TOutputFormat format);
 // An identifier in double quotes (quotes inside doubled): every name is quoted, so that
 // reserved words, blanks and letter case stand as written.
 void AppendQuotedName(std::string& out, std::string_view utf8);
+// The script's table: in PostgreSQL in the schema public, so that no name ("pg_class", say)
+// can mean a table of the system's catalog, which PostgreSQL looks in first.
+void AppendTableName(std::string& out, std::string_view table, TOutputFormat format);
 
 // The script before the first row: the client's settings, BEGIN, with replace "DROP TABLE IF
 // EXISTS", CREATE TABLE and, for PostgreSQL, the COPY statement.

@@ -128,6 +128,15 @@ void AppendUtf8AsCodePage(std::string& out, std::string_view utf8, const CodePag
     }
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const Decoded d = DecodeUtf8(text.substr(i));
+        if (d.length == 0) return false;
+        i += d.length;
+    }
+    return true;
+}
+
 void AppendWideAsUtf8(std::string& out, std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];

@@ -49,6 +49,8 @@ void AppendWideAsCodePage(std::string& out, std::u16string_view text, const Code
 // belong to a well-formed UTF-8 sequence stands for the code point of its value (so text that is
 // already 8-bit Latin passes as it is).
 void AppendUtf8AsCodePage(std::string& out, std::string_view utf8, const CodePage& page);
+// Whether every byte of the text belongs to a well-formed UTF-8 sequence.
+bool IsWellFormedUtf8(std::string_view text);
 // UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.
 void AppendWideAsUtf8(std::string& out, std::u16string_view text);
 // One code point as UTF-8 (at most U+10FFFF).

@@ -1,5 +1,7 @@
 #include "platform/Errors.h"
 
+#include <new>
+
 namespace qz {
 namespace msg {
 
@@ -43,6 +45,22 @@ std::string CannotSeekFile(const std::string& name, const std::string& reason) {
 
 void ThrowListIndex(long long index) {
     throw EListError(msg::ListIndexOutOfBounds(index));
+}
+
+std::string CurrentErrorMessage() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return msg::kOutOfMemory;
+    } catch (const std::exception& e) {
+        try {
+            return e.what();
+        } catch (...) {
+            return msg::kOutOfMemory;
+        }
+    } catch (...) {
+    }
+    return {};
 }
 
 }  // namespace qz

@@ -74,6 +74,10 @@ std::string CannotReadFile(const std::string& name, const std::string& reason);
 std::string CannotSeekFile(const std::string& name, const std::string& reason);
 }  // namespace msg
 
+// Inside a catch block: the message of the error being handled, as the top-level report gives
+// it ("Out of memory" for an allocation that failed).
+std::string CurrentErrorMessage() noexcept;
+
 // Raises the error of a list index outside the list.
 [[noreturn]] void ThrowListIndex(long long index);
 

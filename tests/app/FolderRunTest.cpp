@@ -153,6 +153,54 @@ TEST_F(FolderRun, WhatEndsTheRunBeforeAnyTable) {
     EXPECT_EQ(plain.out, "Advantage file not found.\n");
 }
 
+// Tables that would end up in one file or one database table are refused before anything is
+// written, naming both.
+TEST_F(FolderRun, TablesThatWouldEndUpInOnePlaceAreRefused) {
+    const std::vector<tablebuilder::FieldSpec> fields = {{"ID", aftInteger}};
+    const std::string long70(70, 'n');
+    auto folder = [&](const std::string& name, const std::vector<std::string>& tables) {
+        std::filesystem::create_directory(Path(name));
+        for (const std::string& t : tables) tablebuilder::WriteTable(Path(name + "/" + t), fields, {{{Cell::Int(1)}}});
+        return name;
+    };
+    folder("cases", {"T.adt", "T.ADT"});
+    folder("letters", {"a.adt", "A.adt"});
+    folder("long", {long70 + "1.adt", long70 + "2.adt"});
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"cases", "out", "/alltables"},
+         "The tables \"T.ADT\" and \"T.adt\" would both be written to \"T.txt\"; nothing was converted.\n"},
+        {{"cases", "out", "/alltables", "/format=jsonl"},
+         "The tables \"T.ADT\" and \"T.adt\" would both be written to \"T.jsonl\"; nothing was converted.\n"},
+        {{"cases", "-", "/alltables", "/format=postgresql"},
+         "The tables \"T.ADT\" and \"T.adt\" would both load into the table \"T\"; nothing was converted.\n"},
+        {{"letters", "-", "/alltables", "/format=sqlite"},
+         "The tables \"A.adt\" and \"a.adt\" would both load into the table \"a\"; nothing was converted.\n"},
+        {{"letters", "out", "/alltables", "/format=sqlite"},
+         "The tables \"A.adt\" and \"a.adt\" would both load into the table \"a\"; nothing was converted.\n"},
+        {{"long", "-", "/alltables", "/format=postgresql"},
+         "The tables \"" + long70 + "1.adt\" and \"" + long70 + "2.adt\" would both load into the table \"" +
+             std::string(63, 'n') + "\"; nothing was converted.\n"},
+        {{"letters", "-", "/alltables", "/format=postgresql", "/table=x", "/replace"},
+         "/table=x names one table for the 2 tables of the folder; nothing was converted.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const RunResult r = RunQuillex(c.args, dir_);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out + r.err, c.message);
+        EXPECT_FALSE(std::filesystem::exists(Path("out")));
+    }
+    // Names PostgreSQL tells apart, and files of their own, are converted.
+    EXPECT_EQ(RunQuillex({"letters", "-", "/alltables", "/format=postgresql"}, dir_).exitStatus, 0);
+    EXPECT_EQ(RunQuillex({"letters", "out", "/alltables"}, dir_).exitStatus, 0);
+    EXPECT_EQ(ReadFile(Path("out/a.txt")), "1\r\n");
+    EXPECT_EQ(ReadFile(Path("out/A.txt")), "1\r\n");
+}
+
 // The stream of scripts: every table but the failed ones loads; the stream does not depend on
 // the number of jobs.
 TEST_F(FolderRun, StreamLoadsIntoPostgresAndSqlite) {

@@ -139,8 +139,11 @@ TEST_F(JsonLines, FormatOptionRules) {
               std::string::npos)
         << named;
     const std::string plain = Convert(Path("t.adt"), {"/format=postgresql"});
-    EXPECT_NE(plain.find("CREATE TABLE \"t\" ("), std::string::npos) << plain;
-    EXPECT_NE(plain.find("COPY \"t\" (\"N\", \"S\") FROM stdin;\n1\ta\n\\.\nCOMMIT;\n"), std::string::npos) << plain;
+    // In PostgreSQL in the schema public, so that no name can mean a table of the catalog.
+    EXPECT_NE(plain.find("CREATE TABLE \"public\".\"t\" ("), std::string::npos) << plain;
+    EXPECT_NE(plain.find("COPY \"public\".\"t\" (\"N\", \"S\") FROM stdin;\n1\ta\n\\.\nCOMMIT;\n"),
+              std::string::npos)
+        << plain;
 }
 
 TEST_F(JsonLines, EveryLineReadsBackThroughAStrictParser) {

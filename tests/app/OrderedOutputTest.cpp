@@ -1,8 +1,10 @@
 // The ordered output of a whole database's stream: whatever order the conversions write and end
 // in, the target receives each slot's text whole, in slot order; text beyond the memory budget
-// waits in a temporary file.
+// waits in a temporary file. Whatever write fails, a slot's text is whole or absent, and nothing
+// follows text that was cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/OrderedOutput.h"
+#include "platform/Errors.h"
 
 namespace qz {
 namespace {
@@ -77,6 +80,87 @@ TEST(OrderedOutput, ThreadsWritingSideBySide) {
     for (unsigned t = 0; t < 4; ++t) threads.emplace_back(work, t);
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(TargetText(target), Expected(kSlots, kPieces));
+}
+
+// A stream that takes `room` bytes and then fails, as a full disk or a file-size limit does: the
+// write that reaches the limit writes what fits, and it and every later write raise.
+class TFailingStream final : public TStream {
+public:
+    explicit TFailingStream(int64_t room) : room_(room) {}
+    int64_t Read(void* buffer, int64_t count) override { return bytes_.Read(buffer, count); }
+    void Write(const void* buffer, int64_t count) override {
+        const int64_t fits = std::min(count, room_);
+        if (fits > 0) bytes_.Write(buffer, fits);
+        room_ -= fits;
+        if (fits < count) throw EWriteError("Cannot write to file \"x\". File too large");
+    }
+    int64_t Seek(int64_t offset, SeekOrigin origin) override { return bytes_.Seek(offset, origin); }
+    int64_t Size() override { return bytes_.Size(); }
+    std::string Text() { return TargetText(bytes_); }
+
+private:
+    TMemoryStream bytes_;
+    int64_t room_;
+};
+
+std::string SlotText(size_t slot, int pieces) {
+    std::string text;
+    for (int p = 0; p < pieces; ++p) text += TextOf(slot, p);
+    return text;
+}
+
+// Fails the keep files, or the target, at every point of the text, slots waiting in reverse
+// order: each slot that reports no failure is in the target whole and in its place, a failed slot
+// is absent or, when the target failed while it wrote, cut, and then nothing follows.
+TEST(OrderedOutput, ASlotIsWholeOrAbsentWhateverWriteFails) {
+    constexpr size_t kSlots = 4;
+    constexpr int kPieces = 6;
+    const int64_t total = static_cast<int64_t>(Expected(kSlots, kPieces).size());
+    for (const bool failTarget : {false, true}) {
+        for (int64_t room = 0; room <= total; room += 7) {
+            SCOPED_TRACE((failTarget ? "target fails after " : "keep files fail after ") + std::to_string(room));
+            TFailingStream target(failTarget ? room : total);
+            TOrderedOutput ordered(target, kSlots, 0, [&]() -> std::unique_ptr<TStream> {
+                return std::make_unique<TFailingStream>(failTarget ? total : room);
+            });
+            for (size_t s = kSlots; s-- > 0;) {
+                try {
+                    for (int p = 0; p < kPieces; ++p) {
+                        const std::string text = TextOf(s, p);
+                        ordered.Slot(s).Write(text.data(), static_cast<int64_t>(text.size()));
+                    }
+                } catch (const EWriteError&) {
+                    // A conversion that failed still tries to end its text: that is refused too.
+                    EXPECT_THROW(ordered.Slot(s).Write("ROLLBACK;\n", 10), EWriteError);
+                }
+                ordered.Finish(s);
+            }
+            const std::string out = target.Text();
+            size_t at = 0;
+            bool cut = false;
+            for (size_t s = 0; s < kSlots; ++s) {
+                const std::string text = SlotText(s, kPieces);
+                if (cut) {
+                    EXPECT_NE(ordered.Failure(s), "") << s;
+                } else if (ordered.Failure(s).empty()) {
+                    EXPECT_EQ(out.substr(at, text.size()), text) << s;
+                    at += text.size();
+                } else if (at < out.size()) {
+                    // Only the target's failure cuts a slot's text; what went out is its beginning.
+                    EXPECT_TRUE(failTarget);
+                    EXPECT_LT(out.size() - at, text.size());
+                    EXPECT_EQ(text.substr(0, out.size() - at), out.substr(at)) << s;
+                    at = out.size();
+                    cut = true;
+                }
+            }
+            EXPECT_EQ(at, out.size());
+            // Nothing fails when there is room for everything.
+            if (room == total) {
+                for (size_t s = 0; s < kSlots; ++s) EXPECT_EQ(ordered.Failure(s), "") << s;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "ConvertFixture.h"
@@ -275,6 +276,65 @@ TEST_F(ScriptRoundTrip, FailedRunLoadsNothing) {
     const std::string db = Path("f.db");
     ASSERT_EQ(SqliteRuns(db, Path("lite.sql")), 0) << ReadFile(Path("sqlite.err"));
     EXPECT_EQ(SqliteQuery(db, "SELECT count(*) FROM sqlite_master;\n"), "0\n");
+}
+
+// Table names as the databases take them: a file name in the code page arrives in UTF-8, a name
+// of the system's catalog is a table of its own, a name cut to 63 bytes loads; what a database
+// cannot take ends the run before the script starts, with /strict and without; under /strict a
+// field name the script would change ends it before the target exists.
+TEST_F(ScriptRoundTrip, TableNamesAndLimits) {
+    const bool haveSqlite = Shell("command -v sqlite3 >/dev/null 2>&1") == 0;
+    if (!haveSqlite) QZ_SKIP_OR_FAIL_IN_CI("sqlite3 is not installed");
+    if (const std::string why = NewPostgresDatabase(); !why.empty()) QZ_SKIP_OR_FAIL_IN_CI(why);
+    const std::vector<tablebuilder::FieldSpec> fields = {{"ID", aftInteger}};
+    const std::vector<tablebuilder::RecordSpec> one = {{{Cell::Int(7)}}};
+    Table(fields, one, {}, "B\xe4nde");
+    Table(fields, one, {}, "pg_class");
+    const std::string long70(70, 'L');
+    Table(fields, one, {}, long70);
+    const std::string db = Path("n.db");
+    for (const std::string& source : {std::string("B\xe4nde"), std::string("pg_class"), long70}) {
+        SCOPED_TRACE(source);
+        ASSERT_EQ(RunQuillex({source + ".adt", "pg.sql", "/format=postgresql"}, dir_).exitStatus, 0);
+        ASSERT_EQ(PsqlRuns(Path("pg.sql")), 0) << ReadFile(Path("psql.err"));
+        ASSERT_EQ(RunQuillex({source + ".adt", "lite.sql", "/format=sqlite"}, dir_).exitStatus, 0);
+        ASSERT_EQ(SqliteRuns(db, Path("lite.sql")), 0) << ReadFile(Path("sqlite.err"));
+    }
+    EXPECT_EQ(PsqlQuery("SELECT string_agg(tablename || '=' || length(tablename), ',' ORDER BY tablename) FROM "
+                        "pg_tables WHERE schemaname = 'public';"),
+              "B\xc3\xa4nde=5," + std::string(63, 'L') + "=63,pg_class=8\n");
+    EXPECT_EQ(PsqlQuery("SELECT count(*) FROM public.pg_class;"), "1\n");
+    EXPECT_EQ(SqliteQuery(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name);\n"),
+              "B\xc3\xa4nde," + long70 + ",pg_class\n");
+
+    // Too many columns, a name with a CR: refused before the script starts, the target empty.
+    std::vector<tablebuilder::FieldSpec> wide;
+    for (int i = 0; i < 2001; ++i) wide.push_back({"c" + std::to_string(i), aftShortInt});
+    Table(wide, {}, {}, "wide");
+    Table({{"A\rB", aftInteger}}, one, {}, "cr");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"wide.adt", "x.sql", "/format=postgresql"}, "The table has 2001 columns, more than PostgreSQL takes (1600).\n"},
+        {{"wide.adt", "x.sql", "/format=sqlite", "/strict"}, "The table has 2001 columns, more than SQLite takes (2000).\n"},
+        {{"cr.adt", "x.sql", "/format=sqlite"},
+         "The name \"A\rB\" holds a carriage return, which the sqlite3 shell does not keep.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const RunResult r = RunQuillex(c.args, dir_);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, c.message);
+        EXPECT_EQ(ReadFile(Path("x.sql")), "");
+    }
+    // A name the script must change: a warning, or under /strict an error before the target.
+    Table({{"A", aftInteger}, {"A", aftInteger}}, {{{Cell::Int(1), Cell::Int(2)}}}, {}, "twice");
+    const RunResult strict = RunQuillex({"twice.adt", "strict.sql", "/format=sqlite", "/strict"}, dir_);
+    EXPECT_EQ(strict.exitStatus, 1);
+    EXPECT_NE(strict.out.find("\"A_2\""), std::string::npos) << strict.out;
+    EXPECT_FALSE(std::filesystem::exists(Path("strict.sql")));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// The pieces of the database scripts: numbers read as plain decimals, column names made to fit
-// the database, and the values' texts in COPY's text form and as SQLite literals.
+// The pieces of the database scripts: numbers read as plain decimals, column and table names made
+// to fit the database, the limits it sets, and the values' texts in COPY's text form and as
+// SQLite literals.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "app/SqlScript.h"
+#include "platform/Errors.h"
 
 namespace qz {
 namespace {
@@ -96,6 +98,70 @@ TEST(ColumnNames, MadeUniqueAndFitForTheDatabase) {
     auto cut = ColumnsNamed({greek});
     MakeColumnNamesFit(cut, TOutputFormat::PostgreSql);
     EXPECT_EQ(cut[0].name, greek.substr(0, 62));
+}
+
+TEST(TableNames, InUtf8FitAndApartFromTheCatalog) {
+    const CodePage* latin = FindCodePage(1252);
+    struct Case {
+        std::string name;
+        TOutputFormat format;
+        std::string fitted;
+    };
+    const std::string long70(70, 'L');
+    const Case cases[] = {
+        {"B\xe4nde", TOutputFormat::PostgreSql, "B\xc3\xa4nde"},  // a Windows file name: read in the code page
+        {"B\xc3\xa4nde", TOutputFormat::PostgreSql, "B\xc3\xa4nde"},  // already UTF-8: as it is
+        {"B\xe4nde", TOutputFormat::Sqlite, "B\xc3\xa4nde"},
+        {long70, TOutputFormat::PostgreSql, std::string(63, 'L')},
+        {long70, TOutputFormat::Sqlite, long70},
+        {std::string(62, 'x') + "\xe4", TOutputFormat::PostgreSql, std::string(62, 'x')},  // not cut inside a letter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FitTableName(c.name, latin, c.format), c.fitted);
+    }
+    // Two long names equal once cut are one table; SQLite does not tell letter cases apart.
+    EXPECT_TRUE(SameName(FitTableName(long70, latin, TOutputFormat::PostgreSql),
+                         FitTableName(long70 + "y", latin, TOutputFormat::PostgreSql), TOutputFormat::PostgreSql));
+    EXPECT_FALSE(SameName("T", "t", TOutputFormat::PostgreSql));
+    EXPECT_TRUE(SameName("T", "t", TOutputFormat::Sqlite));
+    // In PostgreSQL the table is in the schema public, so that pg_class is never the catalog's.
+    std::string pg, lite;
+    AppendTableName(pg, "pg_class", TOutputFormat::PostgreSql);
+    AppendTableName(lite, "pg_class", TOutputFormat::Sqlite);
+    EXPECT_EQ(pg, "\"public\".\"pg_class\"");
+    EXPECT_EQ(lite, "\"pg_class\"");
+}
+
+TEST(TableNames, LimitsTheDatabaseCannotTake) {
+    EXPECT_NO_THROW(CheckScriptLimits("t", ColumnsNamed(std::vector<std::string>(1600, "c")), TOutputFormat::PostgreSql));
+    EXPECT_NO_THROW(CheckScriptLimits("t", ColumnsNamed(std::vector<std::string>(2000, "c")), TOutputFormat::Sqlite));
+    EXPECT_NO_THROW(CheckScriptLimits("a\rb", ColumnsNamed({"x\ry"}), TOutputFormat::PostgreSql));
+    struct Case {
+        std::string table;
+        std::vector<TScriptColumn> columns;
+        TOutputFormat format;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"t", ColumnsNamed(std::vector<std::string>(1601, "c")), TOutputFormat::PostgreSql,
+         "The table has 1601 columns, more than PostgreSQL takes (1600)."},
+        {"t", ColumnsNamed(std::vector<std::string>(2001, "c")), TOutputFormat::Sqlite,
+         "The table has 2001 columns, more than SQLite takes (2000)."},
+        {"t", ColumnsNamed({"ok", "two\r\nlines"}), TOutputFormat::Sqlite,
+         "The name \"two\r\nlines\" holds a carriage return, which the sqlite3 shell does not keep."},
+        {"a\rb", ColumnsNamed({"ok"}), TOutputFormat::Sqlite,
+         "The name \"a\rb\" holds a carriage return, which the sqlite3 shell does not keep."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            CheckScriptLimits(c.table, c.columns, c.format);
+            ADD_FAILURE() << "not refused";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
 }
 
 TEST(ScriptText, QuotedNamesAndTheEnding) {
