@@ -10,6 +10,10 @@ namespace qz {
 
 namespace {
 
+// The bit of a record's first byte (its flags) that marks it as stored encrypted, in the tables
+// of a data dictionary (adt/QzADT.h, RecordFlags).
+constexpr uint8_t kRecordStoredEncrypted = 2;
+
 // Makes every field of the current record pending: decoded at its first use (app/LazyRow.h).
 void MarkRowPending(TSpreadSheetRow& row, int32_t fields) {
     for (int32_t i = 0; i < fields; ++i) row.Cells[static_cast<size_t>(i)]->FormatIndex = kCellPendingDecode;
@@ -74,7 +78,8 @@ TRecordProcessor::TRecordProcessor(TA& glue, TLineWriter& writer, const TConvers
       writer_(writer),
       source_(source),
       filtered_(!glue.FilterText.empty()),
-      ignorePassword_(settings.IgnorePassword),
+      refusesEncryptedRecords_(settings.IgnorePassword ||
+                               (!settings.Password.empty() && glue.Reader->IsEncrypted())),
       fields_(glue.Reader->FieldCount()) {
     PrepareRowBuffer(reader_, row_);
     for (int32_t i = 0; i < fields_; ++i) {
@@ -99,8 +104,10 @@ TRecordStep TRecordProcessor::Process(int64_t r, std::string& line, bool longMem
     ++tally_.read;
     if (state != TAdtRecordState::Delivered) return TRecordStep::NotDelivered;
     ++tally_.delivered;
-    // Read as if without a password, a record stored encrypted is not decoded.
-    if (ignorePassword_ && (reader_.RecordFlags() & 2) != 0) throw Exception(msg::RecordStoredEncrypted(r + 1));
+    // A record stored encrypted is not decoded: its bytes are no values.
+    if (refusesEncryptedRecords_ && (reader_.RecordFlags() & kRecordStoredEncrypted) != 0) {
+        throw Exception(msg::RecordStoredEncrypted(r + 1));
+    }
     // Without a filter nothing reads the row but the line below, which decodes each written
     // field: the cells need no pending marks then.
     if (filtered_) MarkRowPending(row_, fields_);

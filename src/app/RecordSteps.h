@@ -76,7 +76,9 @@ private:
     TLineWriter& writer_;
     const std::string& source_;
     const bool filtered_;
-    const bool ignorePassword_;
+    // The table's password was ignored (/ignorepassword) or given (/password=): a record stored
+    // encrypted ends the run at its record.
+    const bool refusesEncryptedRecords_;
     const int32_t fields_;
     std::vector<int32_t> memoFields_;
     bool piecesPossible_ = false;  // a column may be written in pieces
