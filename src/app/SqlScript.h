@@ -63,9 +63,10 @@ std::string InsertStatement(std::string_view table, const std::vector<TScriptCol
 std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen);
 
 // A value in COPY's text form: Null as \N, Booleans t and f, texts with '\\', TAB, LF and CR
-// escaped, bytes as \\x and hexadecimal. False, with nothing written, when the column cannot
-// hold the value (a text with a NUL byte, a number beyond the column's precision, a time with
-// a date).
+// escaped, bytes as \\x and hexadecimal; a Currency amount (a double) with more decimals than
+// its column's scale rounded to that scale, half away from zero, as the column rounds it. False,
+// with nothing written, when the column cannot hold the value (a text with a NUL byte, a number
+// beyond the column's precision, a time with a date).
 // Out: std::string or TLineOut (app/LineOut.h).
 template <class Out>
 bool AppendCopyValue(Out& out, const TPortableValue& value, const TScriptColumn& column);
