@@ -139,6 +139,9 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             }
         }
         std::string& line = output.Buffer();
+        if (const TRenamedColumns& keys = writer.RenamedKeys(); keys.count != 0) {
+            warnings.Note(TWarningKind::RenamedColumns, msg::RenamedKeys(keys.count, keys.firstName, keys.firstColumn));
+        }
         if (script) {
             TRenamedColumns renamed;
             line.append(writer.ScriptBeginning(ScriptTableName(settings, source), settings.Replace, renamed));

@@ -127,6 +127,8 @@ public:
         if (format_ == TOutputFormat::JsonLines) {
             out_.Put(linePrefix_);
             WriteColumns<false, false, true>(valueOf);
+    // The keys of JSON lines that AddColumn changed to keep the keys of a line unique.
+    const TRenamedColumns& RenamedKeys() const { return renamedKeys_; }
         } else if (format_ == TOutputFormat::Sqlite) {
             const size_t start = out_.Offset();
             if (frameRows_) BeginValuesRow();
@@ -272,6 +274,7 @@ private:
     TADT* reader_ = nullptr;
     TOutputBuffer* output_ = nullptr;
     TLineOut out_;
+    TRenamedColumns renamedKeys_;
     std::string scratch_;
     std::string piece_;  // a piece of a long memo
 };

@@ -32,32 +32,34 @@ namespace msg {
 const char* const kNoColumnForSqlite = "No field is exported, and an SQLite table needs a column.";
 }  // namespace msg
 
-TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format) {
+void FitColumnName(std::vector<TScriptColumn>& columns, size_t i, TOutputFormat format, TRenamedColumns& renamed) {
     const bool postgres = format == TOutputFormat::PostgreSql;
-    TRenamedColumns renamed;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const std::string original = columns[i].name;
-        std::string base = original.empty() ? "field" + std::to_string(i + 1) : original;
-        if (postgres) base = std::string(Utf8Prefix(base, kPostgresNameBytes));
-        std::string name = base;
-        auto taken = [&](const std::string& candidate) {
-            for (size_t k = 0; k < i; ++k) {
-                if (SameName(columns[k].name, candidate, format)) return true;
-            }
-            return false;
-        };
-        for (int n = 2; taken(name); ++n) {
-            std::string suffix(1, '_');
-            suffix.append(std::to_string(n));
-            name.assign(postgres ? Utf8Prefix(base, kPostgresNameBytes - suffix.size()) : std::string_view(base));
-            name.append(suffix);
+    const std::string original = columns[i].name;
+    std::string base = original.empty() ? "field" + std::to_string(i + 1) : original;
+    if (postgres) base = std::string(Utf8Prefix(base, kPostgresNameBytes));
+    std::string name = base;
+    auto taken = [&](const std::string& candidate) {
+        for (size_t k = 0; k < i; ++k) {
+            if (SameName(columns[k].name, candidate, format)) return true;
         }
-        if (name != original && renamed.count++ == 0) {
-            renamed.firstName = original;
-            renamed.firstColumn = name;
-        }
-        columns[i].name = std::move(name);
+        return false;
+    };
+    for (int n = 2; taken(name); ++n) {
+        std::string suffix(1, '_');
+        suffix.append(std::to_string(n));
+        name.assign(postgres ? Utf8Prefix(base, kPostgresNameBytes - suffix.size()) : std::string_view(base));
+        name.append(suffix);
     }
+    if (name != original && renamed.count++ == 0) {
+        renamed.firstName = original;
+        renamed.firstColumn = name;
+    }
+    columns[i].name = std::move(name);
+}
+
+TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format) {
+    TRenamedColumns renamed;
+    for (size_t i = 0; i < columns.size(); ++i) FitColumnName(columns, i, format, renamed);
     return renamed;
 }
 

@@ -34,8 +34,12 @@ struct TRenamedColumns {
 
 // Column names as the database can hold them: an empty name becomes "fieldN" (N its position,
 // from 1); PostgreSQL keeps 63 bytes of a name; a name equal to an earlier one (SQLite: in
-// any letter case of A to Z) gets "_2", "_3", ...
+// any letter case of A to Z) gets "_2", "_3", ... The keys of JSON lines are made unique the
+// same way, names compared exactly, of any length.
 TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format);
+// The same for column i alone, the columns before it made to fit already; a change is counted in
+// renamed.
+void FitColumnName(std::vector<TScriptColumn>& columns, size_t i, TOutputFormat format, TRenamedColumns& renamed);
 
 namespace msg {
 // An SQLite table needs a column.
