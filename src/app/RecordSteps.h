@@ -69,6 +69,10 @@ public:
 
 private:
     bool HoldsLongMemo();
+    // With /strict a memo value read empty or cut ends the run at its record, before its line.
+    void CheckMemos();
+    // Appends record r's line (its filter held), noting its unfit values.
+    void WriteLine(int64_t r, std::string& line);
 
     TA& glue_;
     TADT& reader_;

@@ -277,6 +277,28 @@ TEST_F(ScriptRoundTrip, FailedRunLoadsNothing) {
     EXPECT_EQ(SqliteQuery(db, "SELECT count(*) FROM sqlite_master;\n"), "0\n");
 }
 
+// A run that ends with an error at the first record has written no row: its script ends with
+// ROLLBACK right after CREATE TABLE, with no statement left to close, whichever loop read the
+// records (a table long enough for the threaded one).
+TEST_F(ScriptRoundTrip, FailedAtTheFirstRecordLeavesNoEmptyStatement) {
+    std::vector<RecordSpec> records;
+    for (int i = 1; i <= 5000; ++i) records.push_back({{Cell::Int(i), Cell::Text(i == 1 ? "x" : "2")}});
+    Table({{"ID", aftInteger}, {"NUM", aftNumeric, 8, 2}}, records, {}, "first");
+    const std::string expected =
+        ".bail on\nBEGIN;\nCREATE TABLE \"first\" (\n    \"ID\" INTEGER,\n    \"NUM\" NUMERIC\n);\nROLLBACK;\n";
+    for (const char* threads : {"/threads=1", "/threads=2"}) {
+        SCOPED_TRACE(threads);
+        const RunResult r = RunQuillex({"first.adt", "lite.sql", "/format=sqlite", "/strict", threads}, dir_);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, "1 value its column cannot hold was written as null; the first in record 1, field NUM.\n");
+        EXPECT_EQ(ReadFile(Path("lite.sql")), expected);
+    }
+    if (Shell("command -v sqlite3 >/dev/null 2>&1") != 0) QZ_SKIP_OR_FAIL_IN_CI("sqlite3 is not installed");
+    const std::string db = Path("first.db");
+    ASSERT_EQ(SqliteRuns(db, Path("lite.sql")), 0) << ReadFile(Path("sqlite.err"));
+    EXPECT_EQ(SqliteQuery(db, "SELECT count(*) FROM sqlite_master;\n"), "0\n");
+}
+
 // A Currency field holds a double: PostgreSQL's numeric(19,4) column receives each amount as it
 // rounds the amount's exact decimal itself (the text that JSON lines give), and only amounts
 // beyond the column are Null, with the warning.
