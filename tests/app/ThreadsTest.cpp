@@ -108,7 +108,8 @@ TEST_F(Threads, CutTablesAndMissingMemos) {
     const std::string memoless = MakeTable("memoless");
     std::filesystem::remove(Path("memoless.adm"));
     for (const std::string& t : {announced, cut}) {
-        ExpectSameForEveryThreadCount(t, {{"/h"}, {"/format=sqlite"}, {"/strict"}, {"/summary", "/filter=ID>4000"}});
+        ExpectSameForEveryThreadCount(
+            t, {{"/h"}, {"/format=sqlite"}, {"/strict"}, {"/summary", "/filter=ID>4000"}, {"/strict", "/summary"}});
     }
     ExpectSameForEveryThreadCount(memoless, {{"/h"}, {"/format=jsonl"}, {"/strict"}, {"/filter=ID>4500", "/strict"}});
 }
