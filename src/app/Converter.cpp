@@ -125,6 +125,9 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 writer.AddColumn(columns.back());
             }
         }
+        if (const TRenamedColumns& keys = writer.RenamedKeys(); keys.count != 0) {
+            warnings.Note(TWarningKind::RenamedColumns, msg::RenamedKeys(keys.count, keys.firstName, keys.firstColumn));
+        }
         if (script) {
             TRenamedColumns renamed;
             scriptBeginning = writer.ScriptBeginning(ScriptTableName(settings, source), settings.Replace, renamed);
@@ -194,11 +197,13 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                     throw;
                 }
                 if (step == TRecordStep::NotInFile) {
-                    // The file ends here (it may have shrunk while it was read).
+                    // The file ends here (it may have shrunk while it was read); under /strict
+                    // the run ends here.
+                    settle();
                     warnings.Note(TWarningKind::CutTable, msg::CutTable(reader->RecordsInFile(), records));
                     break;
                 }
-                if (step == TRecordStep::Written) output.LineDone();
+                if (step == TRecordStep::Written) output.LineDone(r);
             }
             settle();
         }
@@ -216,9 +221,19 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         }
     } catch (...) {
         output.FlushAfterError();
+        // A write that failed ends the run at the first record whose line did not reach the
+        // target whole: the counts are those of the records before it, whichever loop read them
+        // and however far it had gone.
+        if (const int64_t lost = output.FirstRecordLost(); lost != TOutputBuffer::kNoRecord) {
+            int64_t deleted = 0;
+            for (int64_t r = 0; r < lost; ++r) deleted += reader->IsDeleted(r) ? 1 : 0;
+            const int64_t written = output.RecordLinesArrived();
+            glue.Counts = {written, lost - written - deleted, deleted};
+        } else {
+            glue.Counts = counts();
+        }
         // A script that ends early ends its table's transaction with ROLLBACK.
         if (scriptBegun) output.WriteAfterError(writer.ScriptEnding(false));
-        glue.Counts = counts();
         if (!warnings.Strict()) NoteMemoWarnings(memoTally, source, warnings);
         throw;
     }

@@ -64,13 +64,9 @@ void TLineWriter::AddColumn(const TColumnSpec& spec) {
         c.fromBytes = ReadsFieldBytes(type);
         std::string utf8;
         if (page_ != nullptr) AppendCodePageAsUtf8(utf8, spec.name, *page_);
-        if (format_ == TOutputFormat::JsonLines) {
-            c.text = &JsonText;
-            AppendJsonString(c.key, utf8);
-            c.key.push_back(':');
-        } else {
-            c.text = format_ == TOutputFormat::PostgreSql ? &CopyText : &SqliteText;
-        }
+        c.text = format_ == TOutputFormat::JsonLines    ? &JsonText
+                 : format_ == TOutputFormat::PostgreSql ? &CopyText
+                                                        : &SqliteText;
         TScriptColumn column{std::move(utf8), &type};
         if (type.number == TNumberKind::Money || type.number == TNumberKind::Currency) {
             column.precision = 19;  // an amount of 1/10000 units in 64 bits
@@ -81,6 +77,12 @@ void TLineWriter::AddColumn(const TColumnSpec& spec) {
             column.scale = static_cast<int32_t>(decimals);
         }
         scriptColumns_.push_back(std::move(column));
+        if (format_ == TOutputFormat::JsonLines) {
+            // Keys unique within the object, as the scripts make their column names.
+            FitColumnName(scriptColumns_, scriptColumns_.size() - 1, format_, renamedKeys_);
+            AppendJsonString(c.key, scriptColumns_.back().name);
+            c.key.push_back(':');
+        }
     } else if (options_) {
         c.text = &OptionText;
         allPlain_ = false;

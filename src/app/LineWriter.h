@@ -109,12 +109,26 @@ public:
         CountValuesRow(line.size() - start);
     }
     bool FramesRows() const { return format_ == TOutputFormat::Sqlite; }
+    // Where the framing of SQLite's rows stands: taken before a row is written, and given back
+    // when the run ends before the row's line is done, so that the line dropped leaves the
+    // statement as the lines before it left it (and the script's ending closes it only then).
+    struct TFraming {
+        int32_t rows;
+        size_t bytes;
+    };
+    TFraming Framing() const { return {statementRows_, statementBytes_}; }
+    void RestoreFraming(const TFraming& framing) {
+        statementRows_ = framing.rows;
+        statementBytes_ = framing.bytes;
+    }
 
     // The database scripts (app/SqlScript.h): the text before the first row, for the table of
     // the given name (the script's column names made to fit the database, renamed saying
     // which were changed), and after the last row, complete or not.
     std::string ScriptBeginning(std::string_view table, bool replace, TRenamedColumns& renamed);
     std::string ScriptEnding(bool complete) const;
+    // The keys of JSON lines that AddColumn changed to keep the keys of a line unique.
+    const TRenamedColumns& RenamedKeys() const { return renamedKeys_; }
 
     // A data line: valueOf(column plan) gives each column's value of the current record, or
     // nullptr for a long memo that WritesInPieces.
@@ -260,6 +274,7 @@ private:
     TPortableReader portable_;  // the values of JSON lines and the scripts
     std::vector<TScriptColumn> scriptColumns_;  // the scripts' columns, one per exported column
     std::string insert_;        // SQLite's INSERT statement, up to "VALUES\n"
+    TRenamedColumns renamedKeys_;
     int32_t statementRows_ = 0;  // rows of the INSERT statement being written
     size_t statementBytes_ = 0;
     bool frameRows_ = true;

@@ -24,6 +24,7 @@ struct TBatch {
     int64_t end = 0;
     std::string text;               // the lines, one after the other
     std::vector<size_t> lineEnds;   // where each complete line ends in text
+    std::vector<int64_t> lineRecords;  // and whose line it is
     TRunTally tally;
     TMemoTally memo;                // what the batch added
     int64_t stoppedAt = -1;         // the records from here to end are left to the writer
@@ -101,6 +102,7 @@ public:
                 const TRecordStep step = p.Process(r, b.text, false);
                 if (step == TRecordStep::Written) {
                     b.lineEnds.push_back(b.text.size());
+                    b.lineRecords.push_back(r);
                 } else if (step == TRecordStep::NotInFile) {
                     b.cut = true;
                     b.recordsInFile = reader_.RecordsInFile();
@@ -238,6 +240,7 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
             TBatch& b = ring.Slot(k);
             b.text.clear();
             b.lineEnds.clear();
+            b.lineRecords.clear();
             b.tally = TRunTally{};
             b.memo = TMemoTally{};
             b.stoppedAt = -1;
@@ -292,13 +295,13 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
         TBatch& b = *waited;
         if (framed) {
             size_t from = 0;
-            for (const size_t end : b.lineEnds) {
-                mainWriter.FrameRow(line, std::string_view(b.text.data() + from, end - from));
-                output.LineDone();
-                from = end;
+            for (size_t i = 0; i < b.lineEnds.size(); ++i) {
+                mainWriter.FrameRow(line, std::string_view(b.text.data() + from, b.lineEnds[i] - from));
+                output.LineDone(b.lineRecords[i]);
+                from = b.lineEnds[i];
             }
         } else if (!b.lineEnds.empty()) {
-            output.WriteLines(std::string_view(b.text.data(), b.lineEnds.back()), b.lineEnds);
+            output.WriteLines(std::string_view(b.text.data(), b.lineEnds.back()), b.lineEnds, b.lineRecords);
         }
         progress.RecordRead(b.end - 1);
         total.Add(b.tally);
@@ -326,7 +329,7 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
                 throw;
             }
             account();
-            if (step == TRecordStep::Written) output.LineDone();
+            if (step == TRecordStep::Written) output.LineDone(r);
             if (step == TRecordStep::NotInFile) {
                 noteCut(mainReader.RecordsInFile());
                 return;

@@ -10,6 +10,10 @@ namespace qz {
 
 namespace {
 
+// The bit of a record's first byte (its flags) that marks it as stored encrypted, in the tables
+// of a data dictionary (adt/QzADT.h, RecordFlags).
+constexpr uint8_t kRecordStoredEncrypted = 2;
+
 // Makes every field of the current record pending: decoded at its first use (app/LazyRow.h).
 void MarkRowPending(TSpreadSheetRow& row, int32_t fields) {
     for (int32_t i = 0; i < fields; ++i) row.Cells[static_cast<size_t>(i)]->FormatIndex = kCellPendingDecode;
@@ -74,7 +78,8 @@ TRecordProcessor::TRecordProcessor(TA& glue, TLineWriter& writer, const TConvers
       writer_(writer),
       source_(source),
       filtered_(!glue.FilterText.empty()),
-      ignorePassword_(settings.IgnorePassword),
+      refusesEncryptedRecords_(settings.IgnorePassword ||
+                               (!settings.Password.empty() && glue.Reader->IsEncrypted())),
       fields_(glue.Reader->FieldCount()) {
     PrepareRowBuffer(reader_, row_);
     for (int32_t i = 0; i < fields_; ++i) {
@@ -91,6 +96,11 @@ bool TRecordProcessor::HoldsLongMemo() {
     return false;
 }
 
+void TRecordProcessor::CheckMemos() {
+    const AdtMemoFile& memo = reader_.MemoFile();
+    if (memo.MissingCount() != 0 || memo.CutCount() != 0) NoteMemoWarnings(MemoTallyOf(reader_), source_, glue_.Warnings);
+}
+
 TRecordStep TRecordProcessor::Process(int64_t r, std::string& line, bool longMemos) {
     const TAdtRecordState state = reader_.RecordInFile(r) ? reader_.LoadRecord(r) : TAdtRecordState::NotInFile;
     // The file ends here (it may have shrunk while it was read).
@@ -99,25 +109,34 @@ TRecordStep TRecordProcessor::Process(int64_t r, std::string& line, bool longMem
     ++tally_.read;
     if (state != TAdtRecordState::Delivered) return TRecordStep::NotDelivered;
     ++tally_.delivered;
-    // Read as if without a password, a record stored encrypted is not decoded.
-    if (ignorePassword_ && (reader_.RecordFlags() & 2) != 0) throw Exception(msg::RecordStoredEncrypted(r + 1));
+    // A record stored encrypted is not decoded: its bytes are no values.
+    if (refusesEncryptedRecords_ && (reader_.RecordFlags() & kRecordStoredEncrypted) != 0) {
+        throw Exception(msg::RecordStoredEncrypted(r + 1));
+    }
     // Without a filter nothing reads the row but the line below, which decodes each written
     // field: the cells need no pending marks then.
     if (filtered_) MarkRowPending(row_, fields_);
     if (!memoFields_.empty()) LookUpMemoFileAtItsRecord(reader_, memoFields_);
-    // With /strict a memo value read empty or cut ends the run at its record, before its line.
-    TWarnings& warnings = glue_.Warnings;
-    const bool strict = warnings.Strict();
-    auto checkMemos = [&] {
-        const AdtMemoFile& memo = reader_.MemoFile();
-        if (memo.MissingCount() != 0 || memo.CutCount() != 0) NoteMemoWarnings(MemoTallyOf(reader_), source_, warnings);
-    };
     if (filtered_ && !glue_.FilterHoldsForRecord()) {
-        if (strict) checkMemos();
+        if (glue_.Warnings.Strict()) CheckMemos();
         ++tally_.skipped;
         return TRecordStep::Skipped;
     }
 
+    // A line that the run ends before it is done is dropped, and its row's framing with it.
+    const TLineWriter::TFraming framing = writer_.Framing();
+    try {
+        WriteLine(r, line);
+    } catch (...) {
+        writer_.RestoreFraming(framing);
+        throw;
+    }
+    ++tally_.written;
+    return TRecordStep::Written;
+}
+
+void TRecordProcessor::WriteLine(int64_t r, std::string& line) {
+    TWarnings& warnings = glue_.Warnings;
     // Every field has its cell (PrepareRowBuffer); decoded here unless the filter did.
     const int64_t unfitBefore = writer_.UnfitValues();
     static const Variant kNotDecoded;  // for the columns whose text the field's bytes make
@@ -140,9 +159,7 @@ TRecordStep TRecordProcessor::Process(int64_t r, std::string& line, bool longMem
         warnings.Note(TWarningKind::UnfitValues, msg::UnfitValues(tally_.unfit, tally_.firstUnfitRecord,
                                                                   reader_.FieldName(tally_.firstUnfitField)));
     }
-    if (strict) checkMemos();
-    ++tally_.written;
-    return TRecordStep::Written;
+    if (warnings.Strict()) CheckMemos();
 }
 
 }  // namespace qz

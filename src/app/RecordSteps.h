@@ -69,6 +69,10 @@ public:
 
 private:
     bool HoldsLongMemo();
+    // With /strict a memo value read empty or cut ends the run at its record, before its line.
+    void CheckMemos();
+    // Appends record r's line (its filter held), noting its unfit values.
+    void WriteLine(int64_t r, std::string& line);
 
     TA& glue_;
     TADT& reader_;
@@ -76,7 +80,9 @@ private:
     TLineWriter& writer_;
     const std::string& source_;
     const bool filtered_;
-    const bool ignorePassword_;
+    // The table's password was ignored (/ignorepassword) or given (/password=): a record stored
+    // encrypted ends the run at its record.
+    const bool refusesEncryptedRecords_;
     const int32_t fields_;
     std::vector<int32_t> memoFields_;
     bool piecesPossible_ = false;  // a column may be written in pieces

@@ -1,5 +1,6 @@
 #include "app/SqlScript.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/LineOut.h"
@@ -68,32 +69,34 @@ void CheckScriptLimits(std::string_view table, const std::vector<TScriptColumn>&
     }
 }
 
-TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format) {
+void FitColumnName(std::vector<TScriptColumn>& columns, size_t i, TOutputFormat format, TRenamedColumns& renamed) {
     const bool postgres = format == TOutputFormat::PostgreSql;
-    TRenamedColumns renamed;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const std::string original = columns[i].name;
-        std::string base = original.empty() ? "field" + std::to_string(i + 1) : original;
-        if (postgres) base = std::string(Utf8Prefix(base, kPostgresNameBytes));
-        std::string name = base;
-        auto taken = [&](const std::string& candidate) {
-            for (size_t k = 0; k < i; ++k) {
-                if (SameName(columns[k].name, candidate, format)) return true;
-            }
-            return false;
-        };
-        for (int n = 2; taken(name); ++n) {
-            std::string suffix(1, '_');
-            suffix.append(std::to_string(n));
-            name.assign(postgres ? Utf8Prefix(base, kPostgresNameBytes - suffix.size()) : std::string_view(base));
-            name.append(suffix);
+    const std::string original = columns[i].name;
+    std::string base = original.empty() ? "field" + std::to_string(i + 1) : original;
+    if (postgres) base = std::string(Utf8Prefix(base, kPostgresNameBytes));
+    std::string name = base;
+    auto taken = [&](const std::string& candidate) {
+        for (size_t k = 0; k < i; ++k) {
+            if (SameName(columns[k].name, candidate, format)) return true;
         }
-        if (name != original && renamed.count++ == 0) {
-            renamed.firstName = original;
-            renamed.firstColumn = name;
-        }
-        columns[i].name = std::move(name);
+        return false;
+    };
+    for (int n = 2; taken(name); ++n) {
+        std::string suffix(1, '_');
+        suffix.append(std::to_string(n));
+        name.assign(postgres ? Utf8Prefix(base, kPostgresNameBytes - suffix.size()) : std::string_view(base));
+        name.append(suffix);
     }
+    if (name != original && renamed.count++ == 0) {
+        renamed.firstName = original;
+        renamed.firstColumn = name;
+    }
+    columns[i].name = std::move(name);
+}
+
+TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format) {
+    TRenamedColumns renamed;
+    for (size_t i = 0; i < columns.size(); ++i) FitColumnName(columns, i, format, renamed);
     return renamed;
 }
 
@@ -218,6 +221,35 @@ void AppendDouble(Out& out, double x) {
     out.append(text, static_cast<size_t>(WriteExactDouble(text, x) - text));
 }
 
+// A plain decimal (a Decimal value's text) rounded to `scale` decimals, half away from zero on
+// its digits as written, with `scale` digits after the point, as a numeric column of that scale
+// keeps it: into rounded. False, with nothing made, when the result has more than `whole` digits
+// before the point.
+bool RoundDecimal(std::string_view text, int32_t scale, int32_t whole, std::string& rounded) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const size_t point = std::min(text.find('.'), text.size());
+    const std::string_view fraction = text.substr(std::min(point + 1, text.size()));
+    const auto kept = static_cast<size_t>(scale);
+    // The digits of the whole part and of the kept decimals, with a place for a carry.
+    std::string digits = "0";
+    digits.append(text.substr(0, point)).append(fraction.substr(0, kept));
+    digits.append(kept - std::min(kept, fraction.size()), '0');
+    if (fraction.size() > kept && fraction[kept] >= '5') {
+        size_t i = digits.size() - 1;
+        for (; digits[i] == '9'; --i) digits[i] = '0';
+        ++digits[i];
+    }
+    const size_t wholeEnd = digits.size() - kept;
+    const size_t first = std::min(digits.find_first_not_of('0'), wholeEnd);
+    if (wholeEnd - first > static_cast<size_t>(whole)) return false;
+    rounded.clear();
+    if (negative && digits.find_first_not_of('0') != std::string::npos) rounded.push_back('-');  // no "-0"
+    rounded.append(first == wholeEnd ? std::string_view("0") : std::string_view(digits).substr(first, wholeEnd - first));
+    if (kept > 0) rounded.append(1, '.').append(digits, wholeEnd, kept);
+    return true;
+}
+
 }  // namespace
 
 template <class Out>
@@ -241,6 +273,15 @@ bool AppendCopyValue(Out& out, const TPortableValue& value, const TScriptColumn&
             AppendDouble(out, value.real);
             return true;
         case TValueKind::Decimal:
+            if (column.precision > 0 && value.fractionDigits > column.scale &&
+                column.type->number == TNumberKind::Currency) {
+                // An amount held as a double has more decimals than its column: rounded to the
+                // column's scale, as the column would round it.
+                std::string rounded;
+                if (!RoundDecimal(value.text, column.scale, column.precision - column.scale, rounded)) return false;
+                out.append(rounded);
+                return true;
+            }
             if (column.precision > 0 &&
                 (value.wholeDigits > column.precision - column.scale || value.fractionDigits > column.scale)) {
                 return false;

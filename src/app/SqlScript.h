@@ -35,8 +35,12 @@ struct TRenamedColumns {
 
 // Column names as the database can hold them: an empty name becomes "fieldN" (N its position,
 // from 1); PostgreSQL keeps 63 bytes of a name; a name equal to an earlier one (SQLite: in
-// any letter case of A to Z) gets "_2", "_3", ...
+// any letter case of A to Z) gets "_2", "_3", ... The keys of JSON lines are made unique the
+// same way, names compared exactly, of any length.
 TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format);
+// The same for column i alone, the columns before it made to fit already; a change is counted in
+// renamed.
+void FitColumnName(std::vector<TScriptColumn>& columns, size_t i, TOutputFormat format, TRenamedColumns& renamed);
 
 // The name of a script's table as the database holds it: in UTF-8 (a name that is not
 // well-formed UTF-8 already, a file name copied from Windows say, is read in the table's code
@@ -82,9 +86,10 @@ std::string InsertStatement(std::string_view table, const std::vector<TScriptCol
 std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen);
 
 // A value in COPY's text form: Null as \N, Booleans t and f, texts with '\\', TAB, LF and CR
-// escaped, bytes as \\x and hexadecimal. False, with nothing written, when the column cannot
-// hold the value (a text with a NUL byte, a number beyond the column's precision, a time with
-// a date).
+// escaped, bytes as \\x and hexadecimal; a Currency amount (a double) with more decimals than
+// its column's scale rounded to that scale, half away from zero, as the column rounds it. False,
+// with nothing written, when the column cannot hold the value (a text with a NUL byte, a number
+// beyond the column's precision, a time with a date).
 // Out: std::string or TLineOut (app/LineOut.h).
 template <class Out>
 bool AppendCopyValue(Out& out, const TPortableValue& value, const TScriptColumn& column);

@@ -62,6 +62,11 @@ std::string RenamedColumns(int32_t names, const std::string& firstName, const st
            firstName + "\", is column \"" + firstColumn + "\".";
 }
 
+std::string RenamedKeys(int32_t names, const std::string& firstName, const std::string& firstKey) {
+    return Count(names, "field name was", "field names were") + " changed to make the keys of a JSON line unique; " +
+           "the first, \"" + firstName + "\", is key \"" + firstKey + "\".";
+}
+
 }  // namespace msg
 
 void TWarnings::Note(TWarningKind kind, std::string text) {

@@ -19,7 +19,7 @@ enum class TWarningKind {
     CutMemos,          // memo values that reach past the end of the memo file
     CutTable,          // the table ends before the records its header announces
     UnfitValues,       // values their column cannot hold in the format, written as null
-    RenamedColumns,    // field names that a database script had to change
+    RenamedColumns,    // field names that a database script or JSON lines had to change
 };
 
 namespace msg {
@@ -32,6 +32,8 @@ std::string CutMemos(const std::string& memoName, int64_t values);
 std::string CutTable(int64_t inFile, int64_t announced);
 std::string UnfitValues(int64_t values, int64_t record, const std::string& field);
 std::string RenamedColumns(int32_t names, const std::string& firstName, const std::string& firstColumn);
+// The same kind for the keys of JSON lines.
+std::string RenamedKeys(int32_t names, const std::string& firstName, const std::string& firstKey);
 }  // namespace msg
 
 class TWarnings {

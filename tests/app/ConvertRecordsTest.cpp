@@ -82,8 +82,11 @@ TEST_F(ConvertRecords, PasswordOptions) {
         {"no option", {}, 1, refused, ""},
         {"wrong letter case", {"/password=secret"}, 1, refused, ""},
         {"longer text", {"/password=Secret!"}, 1, refused, ""},
-        {"the password", {"/PASSWORD=Secret"}, 0, "", "1\ta\r\n2\tb\r\n3\tc\r\n"},
-        // Read as if without a password: the record stored encrypted ends the run, lines kept.
+        // Nothing is decrypted: with the password or without it, the record stored encrypted
+        // ends the run, lines kept.
+        {"the password", {"/PASSWORD=Secret"}, 1, "Record 2 is stored encrypted.\n", "1\ta\r\n"},
+        {"the password, JSON lines", {"/password=Secret", "/format=jsonl"}, 1, "Record 2 is stored encrypted.\n",
+         "{\"N\":1,\"M\":\"a\"}\n"},
         {"ignored", {"/ignorepassword"}, 1, "Record 2 is stored encrypted.\n", "1\ta\r\n"},
         {"ignored, record filtered out first", {"/ignorepassword", "/filter=N<>2"}, 1,
          "Record 2 is stored encrypted.\n", "1\ta\r\n"},
@@ -94,9 +97,10 @@ TEST_F(ConvertRecords, PasswordOptions) {
         EXPECT_EQ(Convert(t, c.options, c.exitStatus, &console), c.target);
         EXPECT_EQ(console, c.console);
     }
-    // Without a password the flag byte is not looked at.
+    // Without a password the flag byte is not looked at, even when one is offered.
     const std::string clear = Table({{"N", aftInteger}, {"M", aftMemo}}, records, {}, "clear");
     EXPECT_EQ(Convert(clear), "1\ta\r\n2\tb\r\n3\tc\r\n");
+    EXPECT_EQ(Convert(clear, {"/password=Secret"}), "1\ta\r\n2\tb\r\n3\tc\r\n");
 }
 
 TEST_F(ConvertRecords, FullDiskEndsWithTheWriteError) {

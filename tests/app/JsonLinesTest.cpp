@@ -101,6 +101,64 @@ TEST_F(JsonLines, ValuesJsonCannotHoldAreNullWithOneWarning) {
     EXPECT_EQ(bytes, "{\"N\":1,\"NUM\":1.5,\"DAT\":\"2000-01-01\"}\n");
 }
 
+// A key appears once in an object: field names that repeat an earlier one, or are empty, are
+// changed as the scripts change their column names (names compared exactly, of any length), with
+// one warning, an error under /strict; the one-thread and the threaded loop give the same keys.
+TEST_F(JsonLines, RepeatedAndEmptyNamesMadeUniqueKeys) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::string keys;     // of the first line, in order
+        std::string warning;  // empty: none
+    };
+    const std::string longName(128, 'L');
+    const Case cases[] = {
+        {"repeated and empty", {"A", "A", "", ""}, R"("A":1,"A_2":2,"field3":3,"field4":4)",
+         "3 field names were changed to make the keys of a JSON line unique; the first, \"A\", is key \"A_2\"."},
+        // Letter case makes names differ, as JSON compares keys; a name taken by a change is
+        // passed over.
+        {"letter case and a taken name", {"a", "A", "a", "a_2"}, R"("a":1,"A":2,"a_2":3,"a_2_2":4)",
+         "2 field names were changed to make the keys of a JSON line unique; the first, \"a\", is key \"a_2\"."},
+        {"one empty name", {"X", "", "Y", "Z"}, R"("X":1,"field2":2,"Y":3,"Z":4)",
+         "1 field name was changed to make the keys of a JSON line unique; the first, \"\", is key \"field2\"."},
+        // Unique names stay as they are, however long.
+        {"unique", {longName, "B", "b", "C"}, "\"" + longName + R"(":1,"B":2,"b":3,"C":4)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<tablebuilder::RecordSpec> records;
+        for (int i = 0; i < 5000; ++i) {
+            records.push_back({{Cell::Int(1 + i), Cell::Int(2 + i), Cell::Int(3 + i), Cell::Int(4 + i)}});
+        }
+        Table({{c.names[0], aftInteger}, {c.names[1], aftInteger}, {c.names[2], aftInteger}, {c.names[3], aftInteger}},
+              records);
+        std::string one;
+        for (const char* threads : {"/threads=1", "/threads=2"}) {
+            SCOPED_TRACE(threads);
+            const RunResult r = RunQuillex({"t.adt", "out.txt", "/format=jsonl", threads}, dir_);
+            EXPECT_EQ(r.exitStatus, 0);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.warning.empty() ? "" : "Warning: " + c.warning + "\n");
+            std::string bytes;
+            ASSERT_TRUE(ReadWholeFile(Path("out.txt"), bytes));
+            EXPECT_EQ(bytes.substr(0, bytes.find('\n') + 1), "{" + c.keys + "}\n");
+            if (one.empty()) {
+                one = bytes;
+            } else {
+                EXPECT_TRUE(bytes == one) << "the threaded loop's lines differ";
+            }
+        }
+        if (c.warning.empty()) continue;
+        // Under /strict the names, known from the header, end the run before the target is touched.
+        const RunResult strict = RunQuillex({"t.adt", "out.txt", "/format=jsonl", "/strict"}, dir_);
+        EXPECT_EQ(strict.exitStatus, 1);
+        EXPECT_EQ(strict.out, c.warning + "\n");
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(Path("out.txt"), bytes));
+        EXPECT_EQ(bytes, one);
+    }
+}
+
 TEST_F(JsonLines, FormatOptionRules) {
     Table({{"N", aftInteger}, {"S", aftString, 4}}, {{{Cell::Int(1), Cell::Text("a")}}});
     // text is today's output; the name is compared with a to z upper-cased.

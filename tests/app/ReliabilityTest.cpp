@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "ConvertFixture.h"
@@ -243,6 +244,75 @@ TEST_F(Reliability, FileSizeLimitLeavesOnlyWholeLines) {
     EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n") << "the last line is cut";
     // Every whole line that reached the file stays: at most one line is missing before the limit.
     EXPECT_GT(cut.size(), 300u * 1024 - 100);
+}
+
+// After a failed write, /summary counts the records before the first one whose line did not
+// reach the target whole: the lines the target holds, and the records skipped by the filter and
+// deleted before that one. The same for every /threads=, whether the lines reach the output one
+// by one (SQLite's rows, framed in order) or a batch at a time.
+TEST_F(Reliability, FileSizeLimitSummaryCountsWhatTheTargetHolds) {
+    // Record i holds N = i; it is deleted when i % 7 == 3, skipped by the filter when i % 5 == 0.
+    constexpr int kRecords = 30000;
+    auto deleted = [](int i) { return i % 7 == 3; };
+    auto skipped = [&](int i) { return !deleted(i) && i % 5 == 0; };
+    {
+        TableWriter w(Path("t.adt"), {{"N", aftInteger}, {"KEEP", aftInteger}, {"S", aftString, 40}});
+        for (int i = 0; i < kRecords; ++i) {
+            w.Add({Cell::Int(i), Cell::Int(i % 5 == 0 ? 0 : 1), Cell::Text("line " + std::to_string(i * 31) + " of t")},
+                  deleted(i));
+        }
+        w.Finish();
+    }
+    const std::regex summary(R"(([0-9]+ written, [0-9]+ skipped by the filter, [0-9]+ deleted), [0-9]+\.[0-9] s\n)");
+    struct Case {
+        const char* format;
+        const char* lineOfRecord;  // where the target holds a record's line, N its group
+    };
+    const Case cases[] = {
+        {"/format=text", "\n([0-9]+)\t"},
+        {"/format=jsonl", "\\{\"N\":([0-9]+),"},
+        {"/format=sqlite", "\n\\(([0-9]+),"},
+    };
+    for (const Case& c : cases) {
+        std::string first;
+        for (const char* threads : {"/threads=1", "/threads=2", "/threads=8"}) {
+            SCOPED_TRACE(std::string(c.format) + " " + threads);
+            const RunResult r = Shell(std::string(R"(ulimit -f 300; exec "$Q" t.adt out.txt /summary /filter=KEEP=1 )") +
+                                      c.format + " " + threads);
+            EXPECT_EQ(r.exitStatus, 1);
+            EXPECT_EQ(r.out, "Cannot write to file \"out.txt\". File too large\n");
+            const std::string target = Read(Path("out.txt"));
+            // The records whose lines the target holds, in order.
+            const std::string text = "\n" + target;
+            const std::regex line(c.lineOfRecord);
+            std::vector<int> held;
+            for (auto m = std::sregex_iterator(text.begin(), text.end(), line); m != std::sregex_iterator(); ++m) {
+                held.push_back(std::stoi((*m)[1]));
+            }
+            ASSERT_FALSE(held.empty());
+            // The first record whose line is missing, and what came before it.
+            int lost = held.back() + 1;
+            while (deleted(lost) || skipped(lost)) ++lost;
+            ASSERT_LT(lost, kRecords) << "the limit was not reached";
+            int written = 0, filtered = 0, gone = 0;
+            for (int i = 0; i < lost; ++i) {
+                if (deleted(i)) {
+                    ++gone;
+                } else if (skipped(i)) {
+                    ++filtered;
+                } else {
+                    ++written;
+                }
+            }
+            EXPECT_EQ(static_cast<int>(held.size()), written) << "the target misses a line before its last";
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(r.err, m, summary)) << r.err;
+            EXPECT_EQ(m[1], std::to_string(written) + " written, " + std::to_string(filtered) +
+                                " skipped by the filter, " + std::to_string(gone) + " deleted");
+            if (first.empty()) first = target;
+            EXPECT_TRUE(target == first) << "the target differs from that of /threads=1";
+        }
+    }
 }
 
 TEST_F(Reliability, TargetLockedByAnotherConversionIsLeftAlone) {

@@ -337,5 +337,59 @@ TEST_F(ScriptRoundTrip, TableNamesAndLimits) {
     EXPECT_FALSE(std::filesystem::exists(Path("strict.sql")));
 }
 
+// A run that ends with an error at the first record has written no row: its script ends with
+// ROLLBACK right after CREATE TABLE, with no statement left to close, whichever loop read the
+// records (a table long enough for the threaded one).
+TEST_F(ScriptRoundTrip, FailedAtTheFirstRecordLeavesNoEmptyStatement) {
+    std::vector<RecordSpec> records;
+    for (int i = 1; i <= 5000; ++i) records.push_back({{Cell::Int(i), Cell::Text(i == 1 ? "x" : "2")}});
+    Table({{"ID", aftInteger}, {"NUM", aftNumeric, 8, 2}}, records, {}, "first");
+    const std::string expected =
+        ".bail on\nBEGIN;\nCREATE TABLE \"first\" (\n    \"ID\" INTEGER,\n    \"NUM\" NUMERIC\n);\nROLLBACK;\n";
+    for (const char* threads : {"/threads=1", "/threads=2"}) {
+        SCOPED_TRACE(threads);
+        const RunResult r = RunQuillex({"first.adt", "lite.sql", "/format=sqlite", "/strict", threads}, dir_);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, "1 value its column cannot hold was written as null; the first in record 1, field NUM.\n");
+        EXPECT_EQ(ReadFile(Path("lite.sql")), expected);
+    }
+    if (Shell("command -v sqlite3 >/dev/null 2>&1") != 0) QZ_SKIP_OR_FAIL_IN_CI("sqlite3 is not installed");
+    const std::string db = Path("first.db");
+    ASSERT_EQ(SqliteRuns(db, Path("lite.sql")), 0) << ReadFile(Path("sqlite.err"));
+    EXPECT_EQ(SqliteQuery(db, "SELECT count(*) FROM sqlite_master;\n"), "0\n");
+}
+
+// A Currency field holds a double: PostgreSQL's numeric(19,4) column receives each amount as it
+// rounds the amount's exact decimal itself (the text that JSON lines give), and only amounts
+// beyond the column are Null, with the warning.
+TEST_F(ScriptRoundTrip, PostgresHoldsCurrencyRoundedAsItsColumnRoundsIt) {
+    if (const std::string why = NewPostgresDatabase(); !why.empty()) QZ_SKIP_OR_FAIL_IN_CI(why);
+    const double amounts[] = {134.85000000000002, 0.1,   0.00005, -0.00005, 2.00005,          12.34565, -9.99995,
+                              -0.00001,           -0.0, 1.5,     5e-324,   999999999999999.9, 999999999999999.99};
+    std::vector<RecordSpec> records;
+    int id = 0;
+    for (const double amount : amounts) records.push_back({{Cell::Int(++id), Cell::Double(amount)}});
+    Table({{"ID", aftInteger}, {"CUR", aftCurrency}}, records, {}, "amounts");
+    const RunResult pg = RunQuillex({"amounts.adt", "pg.sql", "/format=postgresql"}, dir_);
+    EXPECT_EQ(pg.exitStatus, 0);
+    EXPECT_EQ(pg.err, "Warning: 1 value its column cannot hold was written as null; the first in record 13, field CUR.\n");
+    ASSERT_EQ(PsqlRuns(Path("pg.sql")), 0) << ReadFile(Path("psql.err"));
+    EXPECT_EQ(PostgresRowsOf("amounts"),
+              "1\t134.8500\n2\t0.1000\n3\t0.0001\n4\t-0.0001\n5\t2.0001\n6\t12.3457\n7\t-10.0000\n8\t0.0000\n"
+              "9\t0.0000\n10\t1.5000\n11\t0.0000\n12\t999999999999999.9000\n13\t\\N\n");
+    // The exact decimals as PostgreSQL's numeric(19,4) takes them give the same values.
+    const RunResult json = RunQuillex({"amounts.adt", "-", "/format=jsonl", "/fields=CUR"}, dir_);
+    ASSERT_EQ(json.exitStatus, 0);
+    std::istringstream lines(json.out);
+    std::string line, casts;
+    for (int k = 1; std::getline(lines, line) && k < 13; ++k) {
+        const std::string exact = line.substr(7, line.size() - 8);  // {"CUR":...}
+        casts += (casts.empty() ? "SELECT " : " UNION ALL SELECT ") + std::to_string(k) + ", '" + exact +
+                 "'::numeric(19,4) = \"CUR\" FROM amounts WHERE \"ID\" = " + std::to_string(k);
+    }
+    EXPECT_EQ(PsqlQuery(casts + " ORDER BY 1;"),
+              "1|t\n2|t\n3|t\n4|t\n5|t\n6|t\n7|t\n8|t\n9|t\n10|t\n11|t\n12|t\n");
+}
+
 }  // namespace
 }  // namespace qz::test

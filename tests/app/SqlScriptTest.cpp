@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 #include "app/SqlScript.h"
@@ -233,6 +234,66 @@ TEST(ScriptText, ValuesInCopyFormAndAsSqliteLiterals) {
         EXPECT_EQ(AppendSqliteValue(lite, c.value), c.sqlite != nullptr);
         EXPECT_EQ(lite, std::string("<") + (c.sqlite ? c.sqlite : ""));
     }
+}
+
+// A Currency field holds a double; its exact decimal (the shortest text that reads back as the
+// same double, as JSON lines and SQLite get it) may have more decimals than numeric(19,4) keeps:
+// COPY's text is then that decimal rounded to four decimals, half away from zero, as the column
+// rounds the text it is given; an amount that fits is written as it is. Only amounts of 10^15 and
+// more (and NaN and the infinities) are beyond the column.
+TEST(ScriptText, CurrencyRoundedToItsColumnsScale) {
+    const TScriptColumn currency{"c", &FieldTypeOf(aftCurrency), 19, 4};
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double amount;
+        const char* copy;  // nullptr: the column cannot hold it
+    };
+    const Case cases[] = {
+        {134.85000000000002, "134.8500"},
+        {0.30000000000000004, "0.3000"},
+        {1.0 / 3, "0.3333"},
+        {-2.0 / 3, "-0.6667"},
+        // Halves at the fifth decimal, away from zero.
+        {0.00005, "0.0001"},                 // 5e-05
+        {-0.00005, "-0.0001"},
+        {2.00005, "2.0001"},
+        {12.34565, "12.3457"},
+        {-1.23455, "-1.2346"},
+        {123456.78905, "123456.7891"},
+        {0.00004999999999999999, "0.0000"},  // just below the half
+        {0.99995, "1.0000"},                 // the carry into the whole part
+        {-9.99995, "-10.0000"},
+        {-0.00001, "0.0000"},                // rounded to zero: no minus
+        {5e-324, "0.0000"},
+        // Amounts that fit are written as they are.
+        {1.5, "1.5"},
+        {0.1, "0.1"},
+        {-0.0001, "-0.0001"},
+        {-0.0, "0"},
+        {999999999999999.9, "999999999999999.9"},
+        {-922337203685477.5807, "-922337203685477.6"},
+        // Beyond the column.
+        {999999999999999.99, nullptr},  // the double is 10^15
+        {1e15, nullptr},
+        {-1e15, nullptr},
+        {1e300, nullptr},
+        {std::nan(""), nullptr},
+        {inf, nullptr},
+        {-inf, nullptr},
+    };
+    TPortableReader reader(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.amount);
+        const Variant value = Variant::Double(c.amount);
+        std::string copy = "<";
+        EXPECT_EQ(AppendCopyValue(copy, reader.Read(nullptr, 0, *currency.type, value), currency), c.copy != nullptr);
+        EXPECT_EQ(copy, std::string("<") + (c.copy ? c.copy : ""));
+    }
+    // A Numeric field's digits are its own: more decimals than its column declares stay unfit.
+    const TScriptColumn numeric{"n", &FieldTypeOf(aftNumeric), 19, 4};
+    std::string copy;
+    EXPECT_FALSE(AppendCopyValue(copy, DecimalOf("134.85000000000002", 3, 14), numeric));
+    EXPECT_EQ(copy, "");
 }
 
 TEST(ScriptText, ColumnTypes) {

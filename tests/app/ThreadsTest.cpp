@@ -108,7 +108,8 @@ TEST_F(Threads, CutTablesAndMissingMemos) {
     const std::string memoless = MakeTable("memoless");
     std::filesystem::remove(Path("memoless.adm"));
     for (const std::string& t : {announced, cut}) {
-        ExpectSameForEveryThreadCount(t, {{"/h"}, {"/format=sqlite"}, {"/strict"}, {"/summary", "/filter=ID>4000"}});
+        ExpectSameForEveryThreadCount(
+            t, {{"/h"}, {"/format=sqlite"}, {"/strict"}, {"/summary", "/filter=ID>4000"}, {"/strict", "/summary"}});
     }
     ExpectSameForEveryThreadCount(memoless, {{"/h"}, {"/format=jsonl"}, {"/strict"}, {"/filter=ID>4500", "/strict"}});
 }
@@ -117,7 +118,20 @@ TEST_F(Threads, RecordStoredEncrypted) {
     TableOptions locked;
     locked.password = "Secret";
     const std::string t = MakeTable("locked", locked, 2222);
-    ExpectSameForEveryThreadCount(t, {{"/ignorepassword"}, {"/ignorepassword", "/format=postgresql"}, {}});
+    ExpectSameForEveryThreadCount(t, {{"/ignorepassword"},
+                                      {"/ignorepassword", "/format=postgresql"},
+                                      {"/password=Secret", "/summary"},
+                                      {"/password=Secret", "/format=sqlite"},
+                                      {}});
+    // With the password as without it, the run ends at that record, the lines before it kept.
+    const RunResult r = RunQuillex({t, "out.txt", "/password=Secret", "/threads=2"}, dir_);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "Record 2222 is stored encrypted.\n");
+    std::string target;
+    ASSERT_TRUE(ReadWholeFile(Path("out.txt"), target));
+    EXPECT_EQ(target.substr(0, 2), "1\t");
+    const size_t last = target.rfind('\n', target.size() - 2);
+    EXPECT_EQ(target.substr(last + 1, 5), "2221\t") << "the last line is not that of record 2221";
 }
 
 }  // namespace

@@ -267,6 +267,21 @@ TEST_F(Silent, SummaryCountsTheRecordsAlsoWhenTheRunFails) {
     ASSERT_TRUE(ReadWholeFile(Path("out.txt"), target));
     EXPECT_EQ(target, "1\ta\r\n3\tc\r\n");
 
+    // A table whose header announces more records than the file holds ends, under /strict,
+    // after its last record: the counts are those of every record in the file.
+    TableOptions announcing;
+    announcing.recordCount = 20;
+    std::vector<RecordSpec> ten;
+    for (int i = 1; i <= 10; ++i) ten.push_back({{Cell::Int(i), Cell::Text("r")}, i == 4});
+    Table({{"N", aftInteger}, {"S", aftString, 4}}, ten, announcing, "announcing");
+    r = RunQuillex({"announcing.adt", "out.txt", "/strict", "/summary", "/filter=N<>7"}, dir_);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "the table ends after 10 of the 20 records its header announces.\n");
+    ASSERT_TRUE(std::regex_match(r.err, m, counts)) << r.err;
+    EXPECT_EQ(m[1], "8 written, 1 skipped by the filter, 1 deleted");
+    ASSERT_TRUE(ReadWholeFile(Path("out.txt"), target));
+    EXPECT_EQ(target, "1\tr\r\n2\tr\r\n3\tr\r\n5\tr\r\n6\tr\r\n8\tr\r\n9\tr\r\n10\tr\r\n");
+
     // Warnings come before the summary.
     r = RunQuillex({"t.adt", "-", "/summary", "/x"}, dir_);
     EXPECT_EQ(r.exitStatus, 0);
