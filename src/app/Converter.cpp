@@ -52,10 +52,13 @@ int TableThreads(const TConversionSettings& settings) {
 }  // namespace
 
 std::string ScriptTableName(const TConversionSettings& settings, const std::string& source) {
-    if (!settings.TableName.empty()) return settings.TableName;
-    const std::string file = ExtractFileName(source);
-    const std::string name = ChangeFileExt(file, "");
-    return name.empty() ? file : name;
+    std::string name = settings.TableName;
+    if (name.empty()) {
+        const std::string file = ExtractFileName(source);
+        name = ChangeFileExt(file, "");
+        if (name.empty()) name = file;
+    }
+    return settings.LowerNames ? AsciiLowerCase(name) : name;
 }
 
 void ConvertTable(TA& glue, const std::string& source, const std::string& target,
@@ -130,7 +133,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         }
         if (script) {
             TRenamedColumns renamed;
-            scriptBeginning = writer.ScriptBeginning(ScriptTableName(settings, source), settings.Replace, renamed);
+            scriptBeginning = writer.ScriptBeginning(ScriptTableName(settings, source), renamed);
             if (renamed.count != 0) {
                 warnings.Note(TWarningKind::RenamedColumns,
                               msg::RenamedColumns(renamed.count, renamed.firstName, renamed.firstColumn));

@@ -26,7 +26,8 @@ inline std::string NoTableForScript(const std::string& fault) {
 }  // namespace msg
 
 // The table a database script creates, as given: /table=, otherwise the source file's name
-// without its extension (the writer fits it to the database's rules).
+// without its extension, lower-cased with /names=lower (the writer fits it to the database's
+// rules).
 std::string ScriptTableName(const TConversionSettings& settings, const std::string& source);
 
 // Converts the table Source into the text file Target with the settings. A missing source

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/Converter.h"
-#include "app/OrderedOutput.h"
+#include "app/ScriptStream.h"
 #include "app/SqlScript.h"
 #include "app/StandardTarget.h"
 #include "expr/QziRandom.h"
@@ -43,6 +43,10 @@ std::string TablesIntoOneFile(const std::string& first, const std::string& secon
 std::string TablesIntoOneTable(const std::string& first, const std::string& second, const std::string& table) {
     return "The tables \"" + first + "\" and \"" + second + "\" would both load into the table \"" + table +
            "\"; nothing was converted.";
+}
+
+std::string NoTableChosen(const std::string& source) {
+    return "No table of the folder \"" + source + "\" is chosen by /tables= and /exclude=.";
 }
 
 std::string OneTableNameForSeveral(const std::string& table, size_t tables) {
@@ -122,6 +126,68 @@ void CheckTargetsApart(const std::vector<std::string>& tables, const std::string
     }
 }
 
+// Whether a table's name (without its extension) matches a name of /tables= or /exclude=: letter
+// case ignored (A to Z), '*' standing for any run of characters and '?' for any one.
+bool NameMatches(std::string_view name, std::string_view pattern) {
+    size_t n = 0, p = 0, starAt = std::string_view::npos, resumeAt = 0;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++n, ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// The names of a list of /tables= or /exclude= (separated by ';', empty items left out).
+std::vector<std::string> NamesOfList(const std::string& list) {
+    std::vector<std::string> names;
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t end = std::min(list.find(';', from), list.size());
+        if (end > from) names.push_back(list.substr(from, end - from));
+        from = end + 1;
+    }
+    return names;
+}
+
+// The tables /tables= and /exclude= choose, in name order; the names of either that match no
+// table of the folder are noted.
+std::vector<std::string> ChosenTables(const std::vector<std::string>& tables, const TConversionSettings& settings,
+                                      TWarnings& warnings) {
+    const std::vector<std::string> wanted = NamesOfList(settings.TablesList);
+    const std::vector<std::string> left = NamesOfList(settings.ExcludeList);
+    auto matchesAny = [](const std::string& table, const std::vector<std::string>& names) {
+        const std::string_view name = std::string_view(table).substr(0, table.size() - 4);  // without ".adt"
+        return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return NameMatches(name, n); });
+    };
+    auto noteUnmatched = [&](const std::vector<std::string>& names, const char* option) {
+        std::vector<std::string> unmatched;
+        for (const std::string& n : names) {
+            if (std::none_of(tables.begin(), tables.end(), [&](const std::string& t) { return matchesAny(t, {n}); })) {
+                unmatched.push_back(n);
+            }
+        }
+        if (!unmatched.empty()) warnings.Note(TWarningKind::UnknownTables, msg::UnknownTables(option, unmatched));
+    };
+    noteUnmatched(wanted, "/tables=");
+    noteUnmatched(left, "/exclude=");
+    std::vector<std::string> chosen;
+    for (const std::string& t : tables) {
+        if ((wanted.empty() || matchesAny(t, wanted)) && !matchesAny(t, left)) chosen.push_back(t);
+    }
+    return chosen;
+}
+
 }  // namespace
 
 std::vector<std::string> TablesOfFolder(const std::string& folder) {
@@ -156,8 +222,11 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     if (KindOfPath(source, reason) != PathKind::Folder) {
         throw Exception(reason.empty() ? msg::SourceIsNoFolder(source) : msg::CannotOpenFile(source, reason));
     }
-    const std::vector<std::string> tables = TablesOfFolder(source);
-    if (tables.empty()) throw Exception(msg::FolderHoldsNoTable(source));
+    const std::vector<std::string> all = TablesOfFolder(source);
+    if (all.empty()) throw Exception(msg::FolderHoldsNoTable(source));
+    TWarnings folderWarnings(settings.Strict);
+    const std::vector<std::string> tables = ChosenTables(all, settings, folderWarnings);
+    if (tables.empty()) throw Exception(msg::NoTableChosen(source));
     CheckTargetsApart(tables, source, stream, settings);
     if (!stream) {
         const PathKind kind = KindOfPath(target);
@@ -176,11 +245,13 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     TConversionSettings tableSettings = settings;
     tableSettings.Output.Progress = false;
     if (tableSettings.Threads == 0) tableSettings.Threads = std::max(1, cores / jobs);
+    // The stream is one transaction, each table's part a savepoint in it.
+    tableSettings.InStream = stream;
     std::unique_ptr<TFileStream> standardOutput;
-    std::unique_ptr<TOrderedOutput> ordered;
+    std::unique_ptr<TScriptStream> scripts;
     if (stream) {
         standardOutput = OpenStandardOutput();
-        ordered = std::make_unique<TOrderedOutput>(*standardOutput, tables.size());
+        scripts = std::make_unique<TScriptStream>(*standardOutput, tables.size(), settings.Format);
     }
 
     std::vector<TTableResult> results(tables.size());
@@ -189,8 +260,8 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
         for (size_t i = next++; i < tables.size(); i = next++) {
             const std::string path = JoinPath(source, tables[i]);
             if (stream) {
-                results[i] = ConvertOne(path, std::string(kStandardOutputTarget), tableSettings, &ordered->Slot(i));
-                ordered->Finish(i);
+                results[i] = ConvertOne(path, std::string(kStandardOutputTarget), tableSettings, &scripts->Part(i));
+                scripts->PartDone(i);
             } else {
                 results[i] = ConvertOne(path, JoinPath(target, TargetFileFor(tables[i], settings.Format)),
                                         tableSettings, nullptr);
@@ -202,13 +273,13 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     work();
     for (std::thread& w : workers) w.join();
     if (stream) {
-        // A table whose text the stream could not carry whole is failed, whatever its
-        // conversion came to; what the conversion said, if it failed, is the reason.
+        // A table the database does not receive whole is failed, whatever its conversion came
+        // to; what the conversion said, if it failed, is the reason.
+        const std::vector<std::string> failures = scripts->Finish();
         for (size_t i = 0; i < tables.size(); ++i) {
-            std::string failure = ordered->Failure(i);
-            if (failure.empty() || results[i].failed) continue;
+            if (results[i].failed || failures[i].empty()) continue;
             results[i].failed = true;
-            results[i].message = std::move(failure);
+            results[i].message = failures[i];
         }
     }
 
@@ -216,6 +287,7 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     TRunCounts total;
     int failed = 0;
     std::string report;
+    for (const std::string& line : folderWarnings.Lines()) report += line + "\n";
     for (size_t i = 0; i < tables.size(); ++i) {
         const TTableResult& r = results[i];
         total.Written += r.counts.Written;

@@ -24,6 +24,8 @@ std::string TargetIsNoFolder(const std::string& target);
 std::string CannotCreateFolder(const std::string& target, const std::string& reason);
 // With /alltables the target "-" needs /format=postgresql or /format=sqlite.
 extern const char* const kStreamNeedsScripts;
+// No table of the folder "S" is chosen by /tables= and /exclude=.
+std::string NoTableChosen(const std::string& source);
 // The tables "A" and "B" would both be written to "F"; nothing was converted.
 std::string TablesIntoOneFile(const std::string& first, const std::string& second, const std::string& file);
 // The tables "A" and "B" would both load into the table "T"; nothing was converted.

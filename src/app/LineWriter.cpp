@@ -22,7 +22,10 @@ TLineWriter::TLineWriter(const TConversionSettings& settings)
       separator_(settings.RecordSeparator),
       format_(settings.Format),
       page_(FindCodePage(settings.Output.CodePage)),
-      portable_(page_) {
+      portable_(page_),
+      shape_{settings.Schema.empty() ? std::string() : FitTableName(settings.Schema, page_, settings.Format),
+             settings.Replace, settings.InStream},
+      lowerNames_(settings.LowerNames) {
     // (assign, not "=": GCC 12 warns falsely about the assignment of a literal in optimised
     // builds.)
     switch (format_) {
@@ -64,6 +67,7 @@ void TLineWriter::AddColumn(const TColumnSpec& spec) {
         c.fromBytes = ReadsFieldBytes(type);
         std::string utf8;
         if (page_ != nullptr) AppendCodePageAsUtf8(utf8, spec.name, *page_);
+        if (lowerNames_) utf8 = AsciiLowerCase(utf8);
         c.text = format_ == TOutputFormat::JsonLines    ? &JsonText
                  : format_ == TOutputFormat::PostgreSql ? &CopyText
                                                         : &SqliteText;
@@ -202,17 +206,17 @@ TWritten TLineWriter::SqliteText(TLineWriter& w, const TColumnPlan& c, const Var
     return TWritten::Text;
 }
 
-std::string TLineWriter::ScriptBeginning(std::string_view table, bool replace, TRenamedColumns& renamed) {
+std::string TLineWriter::ScriptBeginning(std::string_view table, TRenamedColumns& renamed) {
     if (format_ == TOutputFormat::Sqlite && scriptColumns_.empty()) throw Exception(msg::kNoColumnForSqlite);
     renamed = MakeColumnNamesFit(scriptColumns_, format_);
     const std::string fitted = FitTableName(table, page_, format_);
     CheckScriptLimits(fitted, scriptColumns_, format_);
     insert_ = InsertStatement(fitted, scriptColumns_);
-    return qz::ScriptBeginning(format_, fitted, scriptColumns_, replace);
+    return qz::ScriptBeginning(format_, fitted, scriptColumns_, shape_);
 }
 
 std::string TLineWriter::ScriptEnding(bool complete) const {
-    return qz::ScriptEnding(format_, complete, statementRows_ > 0);
+    return qz::ScriptEnding(format_, complete, statementRows_ > 0, shape_.inStream);
 }
 
 std::string TLineWriter::HeaderName(std::string_view name) const {

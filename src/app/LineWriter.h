@@ -125,7 +125,7 @@ public:
     // The database scripts (app/SqlScript.h): the text before the first row, for the table of
     // the given name (the script's column names made to fit the database, renamed saying
     // which were changed), and after the last row, complete or not.
-    std::string ScriptBeginning(std::string_view table, bool replace, TRenamedColumns& renamed);
+    std::string ScriptBeginning(std::string_view table, TRenamedColumns& renamed);
     std::string ScriptEnding(bool complete) const;
     // The keys of JSON lines that AddColumn changed to keep the keys of a line unique.
     const TRenamedColumns& RenamedKeys() const { return renamedKeys_; }
@@ -274,6 +274,8 @@ private:
     TPortableReader portable_;  // the values of JSON lines and the scripts
     std::vector<TScriptColumn> scriptColumns_;  // the scripts' columns, one per exported column
     std::string insert_;        // SQLite's INSERT statement, up to "VALUES\n"
+    TScriptShape shape_;        // the scripts' schema, /replace, and whether a stream's part
+    bool lowerNames_ = false;   // /names=lower: the scripts' column names lower-cased
     TRenamedColumns renamedKeys_;
     int32_t statementRows_ = 0;  // rows of the INSERT statement being written
     size_t statementBytes_ = 0;

@@ -29,6 +29,7 @@ struct TOptionRule {
     void (*apply)(TConversionSettings& s, const std::string& value);
     bool shapesText = false;    // it shapes the delimited text only: refused with another format
     bool shapesScript = false;  // it shapes the database scripts only: refused with another format
+    bool choosesTables = false; // it chooses tables of a folder: refused without /alltables
 };
 
 TOutputFormat ParseFormat(const std::string& value) {
@@ -107,7 +108,18 @@ constexpr TOptionRule kRules[] = {
      }},
     {"/TABLE=", true, false, [](TConversionSettings& s, const std::string& v) { s.TableName = v; }, false, true},
     {"/REPLACE", false, false, [](TConversionSettings& s, const std::string&) { s.Replace = true; }, false, true},
+    {"/SCHEMA=", true, false, [](TConversionSettings& s, const std::string& v) { s.Schema = v; }, false, true},
+    {"/NAMES=", true, false,
+     [](TConversionSettings& s, const std::string& v) {
+         const std::string value = AsciiLowerCase(v);
+         if (value != "lower" && value != "asis") throw Exception(msg::InvalidNames(v));
+         s.LowerNames = value == "lower";
+     }, false, true},
     {"/ALLTABLES", false, false, [](TConversionSettings& s, const std::string&) { s.AllTables = true; }},
+    {"/TABLES=", true, false, [](TConversionSettings& s, const std::string& v) { s.TablesList = v; }, false, false,
+     true},
+    {"/EXCLUDE=", true, false, [](TConversionSettings& s, const std::string& v) { s.ExcludeList = v; }, false, false,
+     true},
     {"/JOBS=", true, false, [](TConversionSettings& s, const std::string& v) { s.Jobs = ParseCount("/jobs=", v); }},
     {"/THREADS=", true, false,
      [](TConversionSettings& s, const std::string& v) { s.Threads = ParseCount("/threads=", v); }},
@@ -123,6 +135,7 @@ bool ApplyRule(const std::string& argument, const std::string& upper, TConversio
         rule.apply(settings, rule.prefix ? argument.substr(rule.name.size()) : std::string());
         if (rule.shapesText && settings.TextShapingOption.empty()) settings.TextShapingOption = argument;
         if (rule.shapesScript && settings.ScriptOption.empty()) settings.ScriptOption = argument;
+        if (rule.choosesTables && settings.FolderOption.empty()) settings.FolderOption = argument;
         return true;
     }
     return false;
@@ -151,6 +164,14 @@ std::string InvalidCount(std::string_view option, std::string_view value) {
            ": \"" + std::string(value) + "\".";
 }
 
+std::string InvalidNames(std::string_view value) {
+    return "The value of /names= must be lower or asis: \"" + std::string(value) + "\".";
+}
+
+std::string OptionNeedsAllTables(std::string_view option) {
+    return "The option \"" + std::string(option) + "\" applies only with /alltables.";
+}
+
 std::string OptionNotForFormat(std::string_view option, std::string_view format) {
     return "The option \"" + std::string(option) + "\" does not apply to /format=" + std::string(format) + ".";
 }
@@ -164,6 +185,12 @@ void CompleteSettings(TConversionSettings& settings) {
     if (!IsScriptFormat(settings.Format) && !settings.ScriptOption.empty()) {
         const std::string format = settings.FormatName.empty() ? "text" : settings.FormatName;
         throw Exception(msg::OptionNotForFormat(settings.ScriptOption, format));
+    }
+    if (settings.Format == TOutputFormat::Sqlite && !settings.Schema.empty()) {
+        throw Exception(msg::OptionNotForFormat("/schema=" + settings.Schema, settings.FormatName));
+    }
+    if (!settings.AllTables && !settings.FolderOption.empty()) {
+        throw Exception(msg::OptionNeedsAllTables(settings.FolderOption));
     }
     TOutputOptions& output = settings.Output;
     if (output.FilterFile) settings.FilterText = ReadFilterFile(*output.FilterFile);

@@ -28,6 +28,10 @@ std::string UnknownFormat(std::string_view value);
 std::string OptionNotForFormat(std::string_view option, std::string_view format);
 // The value of /jobs= must be a whole number from 1 to N: "V". (option: "/jobs=", "/threads=")
 std::string InvalidCount(std::string_view option, std::string_view value);
+// The value of /names= must be lower or asis: "V".
+std::string InvalidNames(std::string_view value);
+// The option "/tables=a" applies only with /alltables.
+std::string OptionNeedsAllTables(std::string_view option);
 }  // namespace msg
 
 struct TConversionSettings {
@@ -51,7 +55,13 @@ struct TConversionSettings {
     bool Replace = false;           // /replace: the script drops a table of that name first
     std::string Password;         // /password=TEXT: the password offered to the reader
     bool IgnorePassword = false;  // /ignorepassword: the table read as if it had none
+    std::string Schema;           // /schema=NAME: PostgreSQL's schema of the scripts' tables
+    bool LowerNames = false;      // /names=lower: the scripts' table and column names lower-cased
+    bool InStream = false;        // the table's script is a part of a whole database's stream
     bool AllTables = false;       // /alltables: the source is a folder of tables (app/FolderRun.h)
+    std::string TablesList;       // /tables=A;B: the tables of the folder converted (empty: all)
+    std::string ExcludeList;      // /exclude=A;B: tables of the folder left out
+    std::string FolderOption;     // the first option given that chooses tables of a folder
     int32_t Jobs = 0;             // /jobs=N: tables converted side by side (0: one per core)
     int32_t Threads = 0;          // /threads=N: workers of a table's records (0: one per core)
 };

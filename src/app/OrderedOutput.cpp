@@ -140,4 +140,9 @@ void TOrderedOutput::Finish(size_t i) noexcept {
 
 std::string TOrderedOutput::Failure(size_t i) const { return slots_.at(i)->Failure(); }
 
+std::string TOrderedOutput::Stopped() {
+    std::lock_guard lock(targetMutex_);
+    return stopped_;
+}
+
 }  // namespace qz

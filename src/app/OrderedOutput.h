@@ -56,6 +56,9 @@ public:
     // Once every slot has ended: why slot i's text did not reach the target whole (empty when
     // it did).
     std::string Failure(size_t i) const;
+    size_t Slots() const { return slots_.size(); }
+    // The failure that stopped all writing to the target (empty: none did).
+    std::string Stopped();
 
 private:
     class TSlot;

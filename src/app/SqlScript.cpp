@@ -143,27 +143,50 @@ void AppendQuotedName(std::string& out, std::string_view utf8) {
     out.push_back('"');
 }
 
-void AppendTableName(std::string& out, std::string_view table, TOutputFormat format) {
-    if (format == TOutputFormat::PostgreSql) out.append("\"public\".");
+void AppendTableName(std::string& out, std::string_view table, TOutputFormat format, const TScriptShape& shape) {
+    if (format == TOutputFormat::PostgreSql) {
+        AppendQuotedName(out, shape.schema.empty() ? std::string_view("public") : std::string_view(shape.schema));
+        out.push_back('.');
+    }
     AppendQuotedName(out, table);
 }
 
+namespace {
+// The savepoint of a table's part of a stream; each part releases it before the next begins.
+constexpr const char* kTableSavepoint = "quillex_table";
+}  // namespace
+
+std::string StreamBeginning(TOutputFormat format) {
+    return format == TOutputFormat::PostgreSql ? "\\set ON_ERROR_STOP on\nBEGIN;\n" : ".bail on\nBEGIN;\n";
+}
+
+std::string StreamEnding() { return "COMMIT;\n"; }
+
 std::string ScriptBeginning(TOutputFormat format, std::string_view table, const std::vector<TScriptColumn>& columns,
-                            bool replace) {
+                            const TScriptShape& shape) {
     const bool postgres = format == TOutputFormat::PostgreSql;
     std::string s;
     // psql stops at the first error whatever its settings, so that a failed statement is never
     // followed by the rows read as statements; the sqlite3 shell likewise, so that rows never
     // go into a table that was there before.
     s.append(postgres ? "\\set ON_ERROR_STOP on\nSET client_encoding = 'UTF8';\n" : ".bail on\n");
-    s.append("BEGIN;\n");
-    if (replace) {
+    if (shape.inStream) {
+        s.append("SAVEPOINT ").append(kTableSavepoint).append(";\n");
+    } else {
+        s.append("BEGIN;\n");
+    }
+    if (postgres && !shape.schema.empty()) {
+        s.append("CREATE SCHEMA IF NOT EXISTS ");
+        AppendQuotedName(s, shape.schema);
+        s.append(";\n");
+    }
+    if (shape.replace) {
         s.append("DROP TABLE IF EXISTS ");
-        AppendTableName(s, table, format);
+        AppendTableName(s, table, format, shape);
         s.append(";\n");
     }
     s.append("CREATE TABLE ");
-    AppendTableName(s, table, format);
+    AppendTableName(s, table, format, shape);
     s.append(" (");
     for (size_t i = 0; i < columns.size(); ++i) {
         s.append(i == 0 ? "\n    " : ",\n    ");
@@ -174,7 +197,7 @@ std::string ScriptBeginning(TOutputFormat format, std::string_view table, const 
     s.append(columns.empty() ? ");\n" : "\n);\n");
     if (postgres) {
         s.append("COPY ");
-        AppendTableName(s, table, format);
+        AppendTableName(s, table, format, shape);
         if (!columns.empty()) {
             s.append(" (");
             for (size_t i = 0; i < columns.size(); ++i) {
@@ -200,11 +223,16 @@ std::string InsertStatement(std::string_view table, const std::vector<TScriptCol
     return s;
 }
 
-std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen) {
+std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen, bool inStream) {
     std::string s;
     if (format == TOutputFormat::PostgreSql) s.append("\\.\n");
     if (statementOpen) s.append(";\n");
-    s.append(complete ? "COMMIT;\n" : "ROLLBACK;\n");
+    if (!inStream) {
+        s.append(complete ? "COMMIT;\n" : "ROLLBACK;\n");
+    } else {
+        if (!complete) s.append("ROLLBACK TO SAVEPOINT ").append(kTableSavepoint).append(";\n");
+        s.append("RELEASE SAVEPOINT ").append(kTableSavepoint).append(";\n");
+    }
     return s;
 }
 

@@ -68,22 +68,42 @@ std::string ColumnTypeName(const TScriptColumn& column, TOutputFormat format);
 // An identifier in double quotes (quotes inside doubled): every name is quoted, so that
 // reserved words, blanks and letter case stand as written.
 void AppendQuotedName(std::string& out, std::string_view utf8);
-// The script's table: in PostgreSQL in the schema public, so that no name ("pg_class", say)
-// can mean a table of the system's catalog, which PostgreSQL looks in first.
-void AppendTableName(std::string& out, std::string_view table, TOutputFormat format);
+// How a table's script is shaped around its rows.
+struct TScriptShape {
+    // PostgreSQL's schema of the table, fitted as a table name is (empty: public).
+    std::string schema;
+    // /replace: the table of that name is dropped first.
+    bool replace = false;
+    // The table's part of a whole database's stream: a savepoint inside the stream's one
+    // transaction (StreamBeginning, StreamEnding) instead of a transaction of its own.
+    bool inStream = false;
+};
 
-// The script before the first row: the client's settings, BEGIN, with replace "DROP TABLE IF
-// EXISTS", CREATE TABLE and, for PostgreSQL, the COPY statement.
+// The script's table: in PostgreSQL in the shape's schema, public by default, so that no name
+// ("pg_class", say) can mean a table of the system's catalog, which PostgreSQL looks in first.
+void AppendTableName(std::string& out, std::string_view table, TOutputFormat format, const TScriptShape& shape);
+
+// The script before the first row: the client's settings, BEGIN (in a stream: a savepoint),
+// with a schema CREATE SCHEMA IF NOT EXISTS, with replace DROP TABLE IF EXISTS, CREATE TABLE
+// and, for PostgreSQL, the COPY statement.
 std::string ScriptBeginning(TOutputFormat format, std::string_view table, const std::vector<TScriptColumn>& columns,
-                            bool replace);
+                            const TScriptShape& shape);
+
+// A whole database's stream of scripts, one transaction: its beginning, before the first
+// table's part, and its ending, COMMIT, after the last one, written only when the stream has
+// carried every part that went into it whole. A table that fails inside the run rolls back to
+// its savepoint; an error the database raises stops the load with nothing committed.
+std::string StreamBeginning(TOutputFormat format);
+std::string StreamEnding();
 
 // SQLite's INSERT statement that the rows of a statement follow, ending in "VALUES\n".
 std::string InsertStatement(std::string_view table, const std::vector<TScriptColumn>& columns);
 
 // The script after the last row: COMMIT when complete, otherwise ROLLBACK, so that a table
-// whose conversion ended with an error leaves nothing of itself in the database.
+// whose conversion ended with an error leaves nothing of itself in the database (in a stream:
+// the savepoint released, or rolled back to first).
 // statementOpen: an INSERT statement has rows and no ';' yet.
-std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen);
+std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen, bool inStream = false);
 
 // A value in COPY's text form: Null as \N, Booleans t and f, texts with '\\', TAB, LF and CR
 // escaped, bytes as \\x and hexadecimal; a Currency amount (a double) with more decimals than

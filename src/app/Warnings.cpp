@@ -34,6 +34,10 @@ std::string UnknownFields(const std::vector<std::string>& names) {
     return "/fields= names no field of the table: " + QuotedList(names) + ".";
 }
 
+std::string UnknownTables(const std::string& option, const std::vector<std::string>& names) {
+    return option + " names no table of the folder: " + QuotedList(names) + ".";
+}
+
 std::string DamagedHeader(const std::string& fault) { return "the file is no sound table: " + fault + "."; }
 
 std::string MissingMemo(const std::string& memoName, bool blockSizeZero, int64_t values) {

@@ -20,12 +20,15 @@ enum class TWarningKind {
     CutTable,          // the table ends before the records its header announces
     UnfitValues,       // values their column cannot hold in the format, written as null
     RenamedColumns,    // field names that a database script or JSON lines had to change
+    UnknownTables,     // names in /tables= or /exclude= that match no table of the folder
+    Count              // (the number of kinds)
 };
 
 namespace msg {
 // Their texts, without "Warning: ".
 std::string IgnoredArguments(const std::vector<std::string>& arguments);
 std::string UnknownFields(const std::vector<std::string>& names);
+std::string UnknownTables(const std::string& option, const std::vector<std::string>& names);
 std::string DamagedHeader(const std::string& fault);
 std::string MissingMemo(const std::string& memoName, bool blockSizeZero, int64_t values);
 std::string CutMemos(const std::string& memoName, int64_t values);
@@ -52,7 +55,7 @@ public:
 
 private:
     bool strict_;
-    std::array<std::string, 8> texts_{};
+    std::array<std::string, static_cast<size_t>(TWarningKind::Count)> texts_{};
 };
 
 }  // namespace qz

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ConvertFixture.h"
@@ -252,6 +253,122 @@ TEST_F(FolderRun, StreamLoadsIntoPostgresAndSqlite) {
             EXPECT_EQ(ReadFile(Path("q.out")), "2700 5 0|Big Orders,customers,empty\n");
         }
     }
+}
+
+// Choosing tables: /tables= and /exclude= with patterns, letter case ignored, in name order;
+// names that match no table warned about, as /fields= names are.
+TEST_F(FolderRun, TablesChosenAndLeftOut) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> files;  // in the target folder
+        std::string err;                 // the start of standard error
+    };
+    const Case cases[] = {
+        {{"/tables=cust*;EMPTY;nothing"}, {"customers.txt", "empty.txt"},
+         "Warning: /tables= names no table of the folder: \"nothing\".\ncustomers.adt: "},
+        {{"/exclude=b*;locked"}, {"customers.txt", "empty.txt"}, "customers.adt: "},
+        {{"/tables=*o*", "/exclude=?mpty;gone"}, {"Big Orders.txt", "broken.txt", "customers.txt", "locked.txt"},
+         "Warning: /exclude= names no table of the folder: \"gone\".\nBig Orders.ADT: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        std::filesystem::remove_all(Path("out"));
+        std::vector<std::string> args = {"db", "out", "/alltables"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = RunQuillex(args, dir_);
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+            files.push_back(entry.path().filename().string());
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files);
+    }
+    const Case refused[] = {
+        {{"db", "out", "/alltables", "/tables=x*"}, {}, "No table of the folder \"db\" is chosen by /tables= and /exclude=.\n"},
+        {{"db", "out", "/alltables", "/tables=customers;nothing", "/strict"}, {},
+         "/tables= names no table of the folder: \"nothing\".\n"},
+        {{"db/customers.adt", "out", "/tables=customers"}, {}, "The option \"/tables=customers\" applies only with /alltables.\n"},
+        {{"db/customers.adt", "out", "/format=sqlite", "/schema=x"}, {},
+         "The option \"/schema=x\" does not apply to /format=sqlite.\n"},
+        {{"db/customers.adt", "out", "/format=postgresql", "/names=upper"}, {},
+         "The value of /names= must be lower or asis: \"upper\".\n"},
+        {{"db/customers.adt", "out", "/names=lower"}, {}, "The option \"/names=lower\" does not apply to /format=text.\n"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.err);
+        std::filesystem::remove_all(Path("out"));
+        const RunResult r = RunQuillex(c.options, dir_);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out + r.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(Path("out")));
+    }
+}
+
+// The stream is one transaction: a table the database refuses (one already there, one a view
+// depends on) stops the load with nothing of the run committed; a re-run with /replace without
+// the view replaces every table. /names=lower and /schema= shape the names.
+TEST_F(FolderRun, StreamIsAllOrNothing) {
+    const bool haveSqlite = Shell("command -v sqlite3 >/dev/null 2>&1") == 0;
+    if (!haveSqlite) QZ_SKIP_OR_FAIL_IN_CI("sqlite3 is not installed");
+    const PostgresServer server;
+    std::string why;
+    if (!server.Answers(why)) QZ_SKIP_OR_FAIL_IN_CI(why);
+    const std::string database = "qz_allornothing_" + std::to_string(getpid());
+    ASSERT_EQ(Shell(server.Psql() + " -c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database +
+                    "' >/dev/null"),
+              0);
+    struct DropDatabase {
+        std::string command;
+        ~DropDatabase() { Shell(command); }
+    } drop{server.Psql() + " -c 'DROP DATABASE IF EXISTS " + database + "' >/dev/null 2>&1"};
+    auto psql = [&](const std::string& sql) {
+        WriteFile(Path("q.sql"), sql);
+        Shell(server.Psql(database) + " -A -t -f '" + Path("q.sql") + "' > '" + Path("q.out") + "' 2>&1");
+        return ReadFile(Path("q.out"));
+    };
+    auto sqlite = [&](const std::string& sql) {
+        WriteFile(Path("q.sql"), sql);
+        Shell("sqlite3 '" + Path("s.db") + "' < '" + Path("q.sql") + "' > '" + Path("q.out") + "' 2>&1");
+        return ReadFile(Path("q.out"));
+    };
+    auto stream = [&](const std::string& format, const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"db", "-", "/alltables", "/tables=customers;empty", "/format=" + format};
+        args.insert(args.end(), more.begin(), more.end());
+        const RunResult r = RunQuillex(args, dir_);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        WriteFile(Path("stream.sql"), r.out);
+        return Path("stream.sql");
+    };
+    const std::string count = "SELECT (SELECT count(*) FROM customers) || ' ' || (SELECT count(*) FROM empty);\n";
+
+    // A table already there, after the first: nothing of the stream is committed.
+    psql("CREATE TABLE empty (x integer);");
+    EXPECT_NE(Shell(server.Psql(database) + " -f '" + stream("postgresql", {}) + "' >/dev/null 2>&1"), 0);
+    EXPECT_EQ(psql("SELECT to_regclass('customers') IS NULL;"), "t\n");
+    sqlite("CREATE TABLE empty (x INTEGER);");
+    EXPECT_NE(Shell("sqlite3 '" + Path("s.db") + "' < '" + stream("sqlite", {}) + "' >/dev/null 2>&1"), 0);
+    EXPECT_EQ(sqlite("SELECT count(*) FROM sqlite_master WHERE name = 'customers';"), "0\n");
+
+    // With /replace every table is replaced, unless a view depends on one: then nothing is.
+    psql("INSERT INTO empty VALUES (1);");
+    ASSERT_EQ(Shell(server.Psql(database) + " -f '" + stream("postgresql", {"/replace"}) + "' >/dev/null"), 0);
+    EXPECT_EQ(psql(count), "5 0\n");
+    psql("INSERT INTO empty VALUES (1); CREATE VIEW v AS SELECT * FROM customers;");
+    EXPECT_NE(Shell(server.Psql(database) + " -f '" + stream("postgresql", {"/replace"}) + "' >/dev/null 2>&1"), 0);
+    EXPECT_EQ(psql(count), "5 1\n");
+    psql("DROP VIEW v;");
+    ASSERT_EQ(Shell(server.Psql(database) + " -f '" + stream("postgresql", {"/replace"}) + "' >/dev/null"), 0);
+    EXPECT_EQ(psql(count), "5 0\n");
+
+    // /names=lower and /schema=: every name lower-cased, every table in the schema.
+    ASSERT_EQ(Shell(server.Psql(database) + " -f '" +
+                    stream("postgresql", {"/tables=big*", "/names=lower", "/schema=legacy"}) + "' >/dev/null"),
+              0);
+    EXPECT_EQ(psql("SELECT string_agg(table_name || '.' || column_name, ',' ORDER BY ordinal_position) FROM "
+                   "information_schema.columns WHERE table_schema = 'legacy';"),
+              "big orders.id,big orders.what,big orders.notes\n");
+    EXPECT_EQ(psql("SELECT count(*) FROM legacy.\"big orders\";"), "2700\n");
 }
 
 }  // namespace

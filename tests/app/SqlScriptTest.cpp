@@ -127,11 +127,13 @@ TEST(TableNames, InUtf8FitAndApartFromTheCatalog) {
     EXPECT_FALSE(SameName("T", "t", TOutputFormat::PostgreSql));
     EXPECT_TRUE(SameName("T", "t", TOutputFormat::Sqlite));
     // In PostgreSQL the table is in the schema public, so that pg_class is never the catalog's.
-    std::string pg, lite;
-    AppendTableName(pg, "pg_class", TOutputFormat::PostgreSql);
-    AppendTableName(lite, "pg_class", TOutputFormat::Sqlite);
+    std::string pg, lite, schema;
+    AppendTableName(pg, "pg_class", TOutputFormat::PostgreSql, {});
+    AppendTableName(lite, "pg_class", TOutputFormat::Sqlite, {});
+    AppendTableName(schema, "pg_class", TOutputFormat::PostgreSql, {"legacy \"db\""});
     EXPECT_EQ(pg, "\"public\".\"pg_class\"");
     EXPECT_EQ(lite, "\"pg_class\"");
+    EXPECT_EQ(schema, "\"legacy \"\"db\"\"\".\"pg_class\"");
 }
 
 TEST(TableNames, LimitsTheDatabaseCannotTake) {
@@ -173,6 +175,18 @@ TEST(ScriptText, QuotedNamesAndTheEnding) {
     EXPECT_EQ(ScriptEnding(TOutputFormat::PostgreSql, false, false), "\\.\nROLLBACK;\n");
     EXPECT_EQ(ScriptEnding(TOutputFormat::Sqlite, true, true), ";\nCOMMIT;\n");
     EXPECT_EQ(ScriptEnding(TOutputFormat::Sqlite, false, false), "ROLLBACK;\n");
+    // A table's part of a stream: its savepoint released, or rolled back to first.
+    EXPECT_EQ(ScriptEnding(TOutputFormat::PostgreSql, true, false, true), "\\.\nRELEASE SAVEPOINT quillex_table;\n");
+    EXPECT_EQ(ScriptEnding(TOutputFormat::Sqlite, false, true, true),
+              ";\nROLLBACK TO SAVEPOINT quillex_table;\nRELEASE SAVEPOINT quillex_table;\n");
+    EXPECT_EQ(StreamBeginning(TOutputFormat::PostgreSql), "\\set ON_ERROR_STOP on\nBEGIN;\n");
+    EXPECT_EQ(StreamBeginning(TOutputFormat::Sqlite), ".bail on\nBEGIN;\n");
+    EXPECT_EQ(StreamEnding(), "COMMIT;\n");
+    // The beginning of a part in a schema, replacing its table.
+    EXPECT_EQ(ScriptBeginning(TOutputFormat::PostgreSql, "t", ColumnsNamed({"ID"}), {"s", true, true}),
+              "\\set ON_ERROR_STOP on\nSET client_encoding = 'UTF8';\nSAVEPOINT quillex_table;\n"
+              "CREATE SCHEMA IF NOT EXISTS \"s\";\nDROP TABLE IF EXISTS \"s\".\"t\";\n"
+              "CREATE TABLE \"s\".\"t\" (\n    \"ID\" integer\n);\nCOPY \"s\".\"t\" (\"ID\") FROM stdin;\n");
 }
 
 TPortableValue ValueOf(TValueKind kind, std::string_view text = {}) {

@@ -2,7 +2,8 @@
 // wait, or the stream itself, fail at many points, and every stream that results is loaded into
 // the real SQLite and PostgreSQL holding a canary table. The canary survives, no row of a failed
 // table is committed, and every table the run reports whole is there whole: no value of one
-// table ever becomes a statement, whatever fails and wherever.
+// table ever becomes a statement, whatever fails and wherever. A stream that was cut commits
+// nothing, and then every table is reported failed.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,7 +15,7 @@
 #include "NeedProgram.h"
 #include "RoundTripSupport.h"
 #include "app/Converter.h"
-#include "app/OrderedOutput.h"
+#include "app/ScriptStream.h"
 #include "expr/QziRandom.h"
 #include "platform/Errors.h"
 
@@ -101,22 +102,30 @@ protected:
         settings.Format = format;
         settings.IgnorePassword = true;
         settings.Threads = 1;
+        settings.InStream = true;
         TFailingStream target(targetRoom);
-        TOrderedOutput ordered(target, tables_.size(), 0,
-                               [&]() -> std::unique_ptr<TStream> { return std::make_unique<TFailingStream>(keepRoom); });
         TStreamRun run;
-        run.failed.assign(tables_.size(), false);
-        for (size_t i = tables_.size(); i-- > 0;) {
-            TA glue;
-            ResetRandomState();
-            try {
-                ConvertTable(glue, tables_[i], "-", settings, &ordered.Slot(i));
-            } catch (const Exception&) {
-                run.failed[i] = true;
+        run.failed.assign(tables_.size(), true);
+        try {
+            TScriptStream scripts(target, tables_.size(), format, 0, [&]() -> std::unique_ptr<TStream> {
+                return std::make_unique<TFailingStream>(keepRoom);
+            });
+            std::vector<bool> converted(tables_.size(), false);
+            for (size_t i = tables_.size(); i-- > 0;) {
+                TA glue;
+                ResetRandomState();
+                try {
+                    ConvertTable(glue, tables_[i], "-", settings, &scripts.Part(i));
+                    converted[i] = true;
+                } catch (const Exception&) {
+                }
+                scripts.PartDone(i);
             }
-            ordered.Finish(i);
+            const std::vector<std::string> failures = scripts.Finish();
+            for (size_t i = 0; i < tables_.size(); ++i) run.failed[i] = !converted[i] || !failures[i].empty();
+        } catch (const EWriteError&) {
+            // Not even the transaction's beginning was written.
         }
-        for (size_t i = 0; i < tables_.size(); ++i) run.failed[i] = run.failed[i] || !ordered.Failure(i).empty();
         run.stream = target.Text();
         return run;
     }

@@ -1,0 +1,38 @@
+#include "app/ScriptStream.h"
+
+#include "app/SqlScript.h"
+#include "platform/Errors.h"
+
+namespace qz {
+
+namespace msg {
+const char* const kStreamNotCommitted = "The stream was cut before its COMMIT: nothing of the run is committed.";
+}  // namespace msg
+
+TScriptStream::TScriptStream(TStream& target, size_t tables, TOutputFormat format, int64_t memoryBudget,
+                             TOrderedOutput::TKeepFileMaker keepFile)
+    : target_(target), ordered_(target, tables, memoryBudget, std::move(keepFile)) {
+    const std::string beginning = StreamBeginning(format);
+    target_.Write(beginning.data(), static_cast<int64_t>(beginning.size()));
+}
+
+std::vector<std::string> TScriptStream::Finish() {
+    bool committed = ordered_.Stopped().empty();
+    if (committed) {
+        try {
+            const std::string ending = StreamEnding();
+            target_.Write(ending.data(), static_cast<int64_t>(ending.size()));
+        } catch (...) {
+            committed = false;
+        }
+    }
+    std::vector<std::string> failures;
+    for (size_t i = 0; i < ordered_.Slots(); ++i) {
+        std::string failure = ordered_.Failure(i);
+        if (failure.empty() && !committed) failure = msg::kStreamNotCommitted;
+        failures.push_back(std::move(failure));
+    }
+    return failures;
+}
+
+}  // namespace qz
