@@ -134,9 +134,24 @@ TPortableValue TPortableReader::Text(std::string_view bytes) {
     return v;
 }
 
+namespace {
+
+// Whether a memo value was read empty because there is no memo file (or one that counts as
+// none): the decoder gives Null for a memo of length 0, so any other value the missing file
+// could not give.
+bool MemoValueMissing(const TADT& reader, const Variant& value) {
+    const AdtMemoFile& memo = reader.MemoFile();
+    const VarType type = value.Type();
+    return memo.LookedUp() && !memo.Present() && type != varNull && type != varEmpty;
+}
+
+}  // namespace
+
 TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const FieldTypeRow& type,
                                      const Variant& value) {
     TPortableValue v;
+    // A memo value that a missing memo file could not give is Null, not the empty text.
+    if (type.memo && reader != nullptr && MemoValueMissing(*reader, value)) return v;
     // Fields whose decoded value loses bytes the file holds: RAW (untrimmed), NChar and
     // NVarChar (their UTF-16 straight to UTF-8) and Numeric (every digit as written; Null when
     // blank, as the decoder reads it).

@@ -159,6 +159,41 @@ TEST_F(JsonLines, RepeatedAndEmptyNamesMadeUniqueKeys) {
     }
 }
 
+// Without its memo file a memo's value is unknown: Null in JSON lines and the scripts, as an
+// empty memo is; the text format writes it empty as ever; the warning stays.
+TEST_F(JsonLines, MemoValuesWithoutTheirMemoFileAreNull) {
+    Table({{"ID", aftInteger}, {"M", aftMemo}, {"B", aftBinary}, {"W", aftNMemo}},
+          {{{Cell::Int(1), Cell::Memo("abc"), Cell::Memo("\x01\x02"), Cell::WideMemo(u"wide")}},
+           {{Cell::Int(2), Cell::Memo(""), Cell::Memo(""), Cell::WideMemo(u"")}}});
+    std::filesystem::remove(Path("t.adm"));
+    const std::string warning = "Warning: memo file \"t.adm\" not found: 3 memo values written empty.\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"/format=jsonl"}, "{\"ID\":1,\"M\":null,\"B\":null,\"W\":null}\n{\"ID\":2,\"M\":null,\"B\":null,\"W\":null}\n"},
+        {{"/format=jsonl", "/threads=2"},
+         "{\"ID\":1,\"M\":null,\"B\":null,\"W\":null}\n{\"ID\":2,\"M\":null,\"B\":null,\"W\":null}\n"},
+        {{}, "1\t\t\t\r\n2\t\t\t\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "text" : c.options.back());
+        std::vector<std::string> args = {"t.adt", "out.txt"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = RunQuillex(args, dir_);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.err, warning);
+        std::string bytes;
+        ReadWholeFile(Path("out.txt"), bytes);
+        EXPECT_EQ(bytes, c.expected);
+    }
+    EXPECT_NE(Convert(Path("t.adt"), {"/format=sqlite"}).find("VALUES\n(1,NULL,NULL,NULL),\n(2,NULL,NULL,NULL);\n"),
+              std::string::npos);
+    EXPECT_NE(Convert(Path("t.adt"), {"/format=postgresql"}).find("FROM stdin;\n1\t\\N\t\\N\t\\N\n2\t\\N\t\\N\t\\N\n"),
+              std::string::npos);
+}
+
 TEST_F(JsonLines, FormatOptionRules) {
     Table({{"N", aftInteger}, {"S", aftString, 4}}, {{{Cell::Int(1), Cell::Text("a")}}});
     // text is today's output; the name is compared with a to z upper-cased.
