@@ -58,11 +58,6 @@ std::string OneTableNameForSeveral(const std::string& table, size_t tables) {
 
 namespace {
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // What became of one table.
 struct TTableResult {
     TRunCounts counts;
@@ -214,20 +209,32 @@ std::string TargetFileFor(const std::string& tableFileName, TOutputFormat format
     return name + ".txt";
 }
 
-bool ConvertFolder(TA& glue, const std::string& source, const std::string& target,
-                   const TConversionSettings& settings) {
-    const bool stream = target == kStandardOutputTarget;
-    if (stream && !IsScriptFormat(settings.Format)) throw Exception(msg::kStreamNeedsScripts);
+std::vector<std::string> ChosenTablesOfFolder(const std::string& source, const TConversionSettings& settings,
+                                              TWarnings& warnings) {
     std::string reason;
     if (KindOfPath(source, reason) != PathKind::Folder) {
         throw Exception(reason.empty() ? msg::SourceIsNoFolder(source) : msg::CannotOpenFile(source, reason));
     }
     const std::vector<std::string> all = TablesOfFolder(source);
     if (all.empty()) throw Exception(msg::FolderHoldsNoTable(source));
-    TWarnings folderWarnings(settings.Strict);
-    const std::vector<std::string> tables = ChosenTables(all, settings, folderWarnings);
+    std::vector<std::string> tables = ChosenTables(all, settings, warnings);
     if (tables.empty()) throw Exception(msg::NoTableChosen(source));
+    return tables;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool ConvertFolder(TA& glue, const std::string& source, const std::string& target,
+                   const TConversionSettings& settings) {
+    const bool stream = target == kStandardOutputTarget;
+    if (stream && !IsScriptFormat(settings.Format)) throw Exception(msg::kStreamNeedsScripts);
+    TWarnings folderWarnings(settings.Strict);
+    const std::vector<std::string> tables = ChosenTablesOfFolder(source, settings, folderWarnings);
     CheckTargetsApart(tables, source, stream, settings);
+    std::string reason;
     if (!stream) {
         const PathKind kind = KindOfPath(target);
         if (kind == PathKind::Missing) {

@@ -10,6 +10,7 @@
 
 #include "app/Glue.h"
 #include "app/Options.h"
+#include "app/Warnings.h"
 
 namespace qz {
 
@@ -37,6 +38,15 @@ std::string OneTableNameForSeveral(const std::string& table, size_t tables);
 // The tables of a folder: its regular files whose names end in ".adt" in any letter case, in
 // the byte order of the names.
 std::vector<std::string> TablesOfFolder(const std::string& folder);
+
+// The tables of the folder Source that a run converts or describes: those /tables= and
+// /exclude= choose (all by default), in name order; names of those options that match no table
+// are noted in warnings. Raises when Source is no folder, holds no table, or none is chosen.
+std::vector<std::string> ChosenTablesOfFolder(const std::string& source, const TConversionSettings& settings,
+                                              TWarnings& warnings);
+
+// The path of a file of a folder.
+std::string JoinPath(const std::string& folder, const std::string& name);
 
 // The file a table's conversion writes in the target folder: the table's name without its
 // extension, and the format's extension (.txt, .jsonl, .sql).

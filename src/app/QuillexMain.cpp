@@ -62,6 +62,11 @@ int QuillexMain() {
     if (!ignored.empty()) glue.Warnings.Note(TWarningKind::IgnoredArguments, msg::IgnoredArguments(ignored));
     CompleteSettings(settings);
 
+    if (settings.Info && settings.AllTables) {
+        const bool described = DescribeFolder(ParameterAt(1), ParameterAt(2), settings, glue.Warnings);
+        settings.Summary = false;  // it chose the one-line form; a description has no counts to give
+        return described ? 0 : 1;
+    }
     if (settings.Info) {
         DescribeTable(ParameterAt(1), ParameterAt(2));
         return 0;

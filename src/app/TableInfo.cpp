@@ -5,10 +5,12 @@
 
 #include "adt/QzADT.h"
 #include "app/Converter.h"
+#include "app/FolderRun.h"
 #include "app/OutputBuffer.h"
 #include "app/StandardTarget.h"
 #include "app/TargetCheck.h"
 #include "platform/Console.h"
+#include "platform/Errors.h"
 #include "platform/Streams.h"
 
 namespace qz {
@@ -89,6 +91,81 @@ void AppendTableInfo(TADT& reader, std::string& out) {
     out += text;
 }
 
+namespace {
+
+// Loads the header and descriptors of the table source (whose memo file is memo) for a
+// description.
+void LoadDescription(TADT& reader, TFileStream& stream, const std::string& source, const std::string& memo) {
+    stream.SetPosition(0);
+    reader.FileName = source;
+    reader.MemoFileName = memo;
+    reader.LoadDescriptionFromStream(stream);
+}
+
+// One line of /info /summary for a folder's table.
+void AppendSummaryLine(TADT& reader, std::string& out) {
+    const AdtMemoFile& memo = reader.LookUpMemoFile();
+    std::string line;
+    AppendName(line, ExtractFileName(reader.FileName));
+    line += '\t' + std::to_string(reader.RecordsInFile()) + '\t' +
+            std::to_string(reader.DeletedRecords().size()) + '\t' + std::to_string(reader.FieldCount()) + '\t';
+    if (memo.FoundName().empty()) {
+        line += "missing";
+    } else {
+        AppendName(line, ExtractFileName(memo.FoundName()));
+    }
+    line += reader.IsEncrypted() ? "\tyes\t" : "\tno\t";
+    AppendName(line, reader.HeaderFault());
+    out += line + '\n';
+}
+
+}  // namespace
+
+bool DescribeFolder(const std::string& source, const std::string& target, const TConversionSettings& settings,
+                    TWarnings& warnings) {
+    const std::vector<std::string> tables = ChosenTablesOfFolder(source, settings, warnings);
+    std::vector<std::string> paths;
+    for (const std::string& table : tables) {
+        paths.push_back(JoinPath(source, table));
+        if (target == kStandardOutputTarget) {
+            CheckStandardOutputTarget(paths.back(), ChooseMemoFile(paths.back()));
+        } else {
+            CheckTargetIsNotSource(paths.back(), ChooseMemoFile(paths.back()), target);
+        }
+    }
+    std::unique_ptr<TFileStream> targetStream = CreateCheckedTarget(paths.front(), ChooseMemoFile(paths.front()), target);
+    TOutputBuffer output(*targetStream);
+    std::string& text = output.Buffer();
+    if (settings.Summary) text += "Table\tRecords\tDeleted\tFields\tMemo file\tPassword set\tWarnings\n";
+    bool allRead = true;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!settings.Summary && i != 0) text.push_back('\n');
+        try {
+            auto reader = std::make_unique<TADT>();
+            std::unique_ptr<TFileStream> stream = TFileStream::OpenRead(paths[i]);
+            LoadDescription(*reader, *stream, paths[i], ChooseMemoFile(paths[i]));
+            // A header that describes no table is described, and is no table that can be read.
+            if (!reader->HeaderFault().empty()) allRead = false;
+            if (settings.Summary) {
+                AppendSummaryLine(*reader, text);
+            } else {
+                AppendTableInfo(*reader, text);
+            }
+        } catch (...) {
+            allRead = false;
+            std::string name;
+            AppendName(name, tables[i]);
+            std::string message;
+            AppendName(message, CurrentErrorMessage());
+            text += settings.Summary ? name + "\t-\t-\t-\t-\t-\tfailed: " + message + "\n"
+                                     : "Property\tValue\nTable file\t" + name + "\nError\t" + message + "\n";
+        }
+        output.LineDone();
+    }
+    output.Flush();
+    return allRead;
+}
+
 void DescribeTable(const std::string& source, const std::string& target) {
     CheckSourceIsReadableByPosition(source);
     if (!FileExists(source)) {
@@ -102,10 +179,7 @@ void DescribeTable(const std::string& source, const std::string& target) {
     std::unique_ptr<TFileStream> targetStream = CreateCheckedTarget(source, memo, target);
     TOutputBuffer output(*targetStream);
 
-    sourceStream->SetPosition(0);
-    reader->FileName = source;
-    reader->MemoFileName = memo;
-    reader->LoadDescriptionFromStream(*sourceStream);
+    LoadDescription(*reader, *sourceStream, source, memo);
     AppendTableInfo(*reader, output.Buffer());
     output.LineDone();
     output.Flush();

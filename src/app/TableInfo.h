@@ -26,6 +26,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Options.h"
+#include "app/Warnings.h"
+
 namespace qz {
 
 class TADT;
@@ -44,5 +47,19 @@ void AppendTableInfo(TADT& reader, std::string& out);
 // created. The table is read with TADT::LoadDescriptionFromStream, so encrypted tables and
 // tables with a RecordLength of 0 are described too. A failure leaves the target empty.
 void DescribeTable(const std::string& source, const std::string& target);
+
+// Describes every table of the folder Source that /tables= and /exclude= choose (/info with
+// /alltables) into target ("-": standard output), in name order: the description above for each
+// table, an empty line between two; with summary one tab-separated line per table under a
+// header line:
+//
+//   Table<TAB>Records<TAB>Deleted<TAB>Fields<TAB>Memo file<TAB>Password set<TAB>Warnings
+//
+// (records in the file, their deleted ones, the memo file as in the description, the header's
+// faults). A table that cannot be read is described by its error ("Error" in the description,
+// "failed: MESSAGE" as its warnings, "-" for what is not known); the result is then false, as it
+// is when a file's header describes no table.
+bool DescribeFolder(const std::string& source, const std::string& target, const TConversionSettings& settings,
+                    TWarnings& warnings);
 
 }  // namespace qz

@@ -371,5 +371,27 @@ TEST_F(FolderRun, StreamIsAllOrNothing) {
     EXPECT_EQ(psql("SELECT count(*) FROM legacy.\"big orders\";"), "2700\n");
 }
 
+// /info with /alltables: the chosen tables described, one line each with /summary; exit status
+// 1 when a table cannot be read; nothing converted.
+TEST_F(FolderRun, InfoDescribesEveryTable) {
+    const RunResult summary = RunQuillex({"db", "-", "/alltables", "/info", "/summary", "/exclude=big*"}, dir_);
+    EXPECT_EQ(summary.exitStatus, 1);
+    EXPECT_EQ(summary.err, "");
+    EXPECT_EQ(summary.out,
+              "Table\tRecords\tDeleted\tFields\tMemo file\tPassword set\tWarnings\n"
+              "broken.adt\t0\t0\t0\tmissing\tno\tthe file holds 15 bytes, fewer than the 400 of a table header\n"
+              "customers.adt\t" + std::to_string(Records().size()) + "\t1\t" + std::to_string(Fields().size()) +
+                  "\tcustomers.adm\tno\t\n"
+              "empty.adt\t0\t0\t2\tmissing\tno\t\n"
+              "locked.adt\t4\t0\t2\tmissing\tyes\t\n");
+    // Each table as /info describes it alone, an empty line between two.
+    const RunResult full = RunQuillex({"db", "-", "/alltables", "/info", "/tables=customers;empty"}, dir_);
+    EXPECT_EQ(full.exitStatus, 0) << full.err;
+    const std::string customers = RunQuillex({"db/customers.adt", "-", "/info"}, dir_).out;
+    const std::string empty = RunQuillex({"db/empty.adt", "-", "/info"}, dir_).out;
+    EXPECT_EQ(full.out, customers + "\n" + empty);
+    EXPECT_FALSE(std::filesystem::exists(Path("db/customers.txt")));
+}
+
 }  // namespace
 }  // namespace qz::test
