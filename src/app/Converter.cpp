@@ -1,8 +1,11 @@
 #include "app/Converter.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
+#include "adt/ByteReader.h"
 #include "adt/QzADT.h"
 #include "app/LineWriter.h"
 #include "app/OutputBuffer.h"
@@ -49,7 +52,27 @@ int TableThreads(const TConversionSettings& settings) {
     return settings.Threads > 0 ? settings.Threads : UsableCores();
 }
 
+// The data dictionary that a table's header names, or empty: a table bound to a dictionary
+// holds 2 in the header's bytes 20 to 23 (1 in a free table) and the dictionary's path, relative
+// to the table's folder, from byte 92, ended by a NUL, up to byte 352.
+std::string DictionaryNamedBy(TStream& table) {
+    std::array<std::byte, 352> header{};
+    const int64_t n = table.ReadAt(0, header.data(), static_cast<int64_t>(header.size()));
+    const ByteReader bytes(std::span<const std::byte>(header).first(static_cast<size_t>(std::max<int64_t>(n, 0))));
+    if (bytes.u32le(20) != 2) return {};
+    std::string scratch;
+    const std::string_view path = bytes.Slice(92, 260).Text(scratch);
+    return std::string(path.substr(0, path.find('\0')));
+}
+
 }  // namespace
+
+namespace msg {
+std::string DictionaryTableHint(const std::string& dictionary) {
+    return "The table's header names the data dictionary \"" + dictionary +
+           "\": a dictionary keeps a digest where a table's password is kept, and /ignorepassword reads such tables.";
+}
+}  // namespace msg
 
 std::string ScriptTableName(const TConversionSettings& settings, const std::string& source) {
     std::string name = settings.TableName;
@@ -101,7 +124,15 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         reader->OnHeaderFault = [&warnings](const std::string& fault) {
             warnings.Note(TWarningKind::DamagedHeader, msg::DamagedHeader(fault));
         };
-        reader->LoadFromStream(*sourceStream);
+        try {
+            reader->LoadFromStream(*sourceStream);
+        } catch (const EQziCryptException&) {
+            // Refused for its password: the refusal stands, and a table of a dictionary says so.
+            if (const std::string dictionary = DictionaryNamedBy(*sourceStream); !dictionary.empty()) {
+                glue.Hint = msg::DictionaryTableHint(dictionary);
+            }
+            throw;
+        }
         NoteUnknownFields(*reader, settings, warnings);
     };
     // The plan of the lines: one entry per exported column, in table order.

@@ -23,6 +23,8 @@ inline std::string RecordStoredEncrypted(int64_t number) {
 inline std::string NoTableForScript(const std::string& fault) {
     return "The file is no sound table: " + fault + "; a script cannot create its table.";
 }
+// The table's header names the data dictionary "PATH": ... /ignorepassword reads such tables.
+std::string DictionaryTableHint(const std::string& dictionary);
 }  // namespace msg
 
 // The table a database script creates, as given: /table=, otherwise the source file's name

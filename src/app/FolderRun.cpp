@@ -88,6 +88,7 @@ TTableResult ConvertOne(const std::string& path, const std::string& target, cons
     }
     result.counts = glue.Counts;
     result.warnings = glue.Warnings.Lines();
+    if (!glue.Hint.empty()) result.warnings.push_back(glue.Hint);
     return result;
 }
 

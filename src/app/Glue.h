@@ -40,6 +40,9 @@ public:
     std::string FilterText;
     TWarnings Warnings;
     TRunCounts Counts;
+    // A line for standard error that helps where a run got stuck (a table of a data dictionary
+    // refused for its password), or empty.
+    std::string Hint;
     // Evaluate the filter by walking its tree for every record, its names given by
     // HandleEvaluate, instead of through its fast tree (the reference the fast tree is tested
     // against). Read when the filter is compiled.

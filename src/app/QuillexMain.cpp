@@ -27,6 +27,7 @@ struct EndOfRunReport {
         // Also on the way out of an error, memory exhaustion included: nothing may escape here.
         try {
             glue.Warnings.Report();
+            if (!glue.Hint.empty()) WriteStandardError(glue.Hint + "\n");
             if (summary) {
                 const TRunCounts& c = glue.Counts;
                 WriteStandardError(TProgress::FinalText(c.Written, c.Filtered, c.Deleted, SteadySeconds() - start) +

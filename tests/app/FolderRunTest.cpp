@@ -393,5 +393,31 @@ TEST_F(FolderRun, InfoDescribesEveryTable) {
     EXPECT_FALSE(std::filesystem::exists(Path("db/customers.txt")));
 }
 
+// A table of a data dictionary refused for its password: the refusal stands, and standard error
+// says which dictionary its header names and that /ignorepassword reads it.
+TEST_F(FolderRun, DictionaryTableRefusedWithAHint) {
+    std::filesystem::create_directory(Path("dd"));
+    TableOptions bound;
+    bound.password = "digest";
+    const std::string path = ".\\legacy.add";
+    bound.patches = {{20, tablebuilder::Le32(2)}, {92, path + std::string(1, '\0')}};
+    tablebuilder::WriteTable(Path("dd/leases.adt"), {{"ID", aftInteger}}, {{{Cell::Int(1)}}}, bound);
+    const std::string hint = "The table's header names the data dictionary \".\\legacy.add\": a dictionary keeps a "
+                             "digest where a table's password is kept, and /ignorepassword reads such tables.";
+    const RunResult alone = RunQuillex({"dd/leases.adt", "out.txt"}, dir_);
+    EXPECT_EQ(alone.exitStatus, 1);
+    EXPECT_EQ(alone.out, "This file is encrypted but valid password is not specified.\n");
+    EXPECT_EQ(alone.err, hint + "\n");
+    const RunResult folder = RunQuillex({"dd", "out", "/alltables"}, dir_);
+    EXPECT_NE(folder.err.find("leases.adt: failed: This file is encrypted but valid password is not specified.\n"
+                              "leases.adt: " + hint + "\n"),
+              std::string::npos)
+        << folder.err;
+    // A free table with a password says nothing more.
+    const RunResult free = RunQuillex({"db/locked.adt", "out.txt"}, dir_);
+    EXPECT_EQ(free.err, "");
+    EXPECT_EQ(RunQuillex({"dd/leases.adt", "out.txt", "/ignorepassword"}, dir_).exitStatus, 0);
+}
+
 }  // namespace
 }  // namespace qz::test
