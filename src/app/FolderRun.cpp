@@ -5,7 +5,9 @@
 #include <memory>
 #include <thread>
 
+#include "adt/AdtFormat.h"
 #include "app/Converter.h"
+#include "app/Progress.h"
 #include "app/ScriptStream.h"
 #include "app/SqlScript.h"
 #include "app/StandardTarget.h"
@@ -119,6 +121,17 @@ void CheckTargetsApart(const std::vector<std::string>& tables, const std::string
                 throw Exception(msg::TablesIntoOneTable(tables[k], tables[i], names[i]));
             }
         }
+    }
+}
+
+// The records a table's header announces (0 when it cannot be read: the progress is only a guide).
+int64_t AnnouncedRecords(const std::string& path) {
+    try {
+        TableHeader header;
+        const int64_t n = TFileStream::OpenRead(path)->ReadAt(0, header.Bytes.data(), kTableHeaderSize);
+        return n == kTableHeaderSize ? header.RecordCount() : 0;
+    } catch (...) {
+        return 0;
     }
 }
 
@@ -262,10 +275,26 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
         scripts = std::make_unique<TScriptStream>(*standardOutput, tables.size(), settings.Format);
     }
 
+    // /progress: the tables' announced records, read from their headers, make the run's total.
+    std::vector<int64_t> announced(tables.size(), 0);
+    if (settings.Output.Progress) {
+        for (size_t i = 0; i < tables.size(); ++i) announced[i] = AnnouncedRecords(JoinPath(source, tables[i]));
+    }
+    int64_t allRecords = 0;
+    for (const int64_t n : announced) allRecords += n;
+    TFolderProgress progress(settings.Output.Progress, static_cast<int64_t>(tables.size()), allRecords);
+
     std::vector<TTableResult> results(tables.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < tables.size(); i = next++) {
+            progress.TableBegins(tables[i]);
+            struct Ended {
+                TFolderProgress& progress;
+                const std::string& name;
+                int64_t records;
+                ~Ended() { progress.TableEnds(name, records); }
+            } ended{progress, tables[i], announced[i]};
             const std::string path = JoinPath(source, tables[i]);
             if (stream) {
                 results[i] = ConvertOne(path, std::string(kStandardOutputTarget), tableSettings, &scripts->Part(i));
@@ -291,6 +320,7 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
         }
     }
 
+    progress.Clear();
     // The report: one line per table, its warnings after it, and the total.
     TRunCounts total;
     int failed = 0;

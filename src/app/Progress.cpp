@@ -61,4 +61,41 @@ std::string TProgress::FinalText(int64_t written, int64_t filtered, int64_t dele
            std::to_string(deleted) + " deleted, " + time + " s";
 }
 
+TFolderProgress::TFolderProgress(bool wanted, int64_t tables, int64_t records)
+    : active_(wanted && StandardErrorIsTerminal()), tables_(tables), records_(records) {}
+
+void TFolderProgress::TableBegins(const std::string& name) {
+    if (!active_) return;
+    std::lock_guard lock(mutex_);
+    current_ = name;
+    Draw();
+}
+
+void TFolderProgress::TableEnds(const std::string& name, int64_t records) {
+    if (!active_) return;
+    std::lock_guard lock(mutex_);
+    ++tablesDone_;
+    recordsDone_ += records;
+    if (current_ == name) current_.clear();
+    Draw();
+}
+
+void TFolderProgress::Clear() {
+    std::lock_guard lock(mutex_);
+    if (active_ && drawn_) WriteStandardError("\r\x1b[K");
+}
+
+void TFolderProgress::Draw() {
+    drawn_ = true;
+    WriteStandardError("\r" + Text(tablesDone_, tables_, recordsDone_, records_, current_) + "\x1b[K");
+}
+
+std::string TFolderProgress::Text(int64_t tablesDone, int64_t tables, int64_t recordsDone, int64_t records,
+                                  const std::string& current) {
+    std::string text = std::to_string(tablesDone) + " of " + std::to_string(tables) + " tables, " +
+                       std::to_string(recordsDone) + " of " + std::to_string(records) + " records";
+    if (!current.empty()) text += ", converting " + current;
+    return text;
+}
+
 }  // namespace qz

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace qz {
@@ -39,6 +40,36 @@ private:
     int64_t total_;
     double start_ = 0;
     double lastDrawn_ = 0;
+    bool drawn_ = false;
+};
+
+// The progress of a whole database (/progress with /alltables) on standard error, when it is a
+// terminal: one line, redrawn as each table begins and ends, that says the tables done of all,
+// the records of the tables done of the run's total, and the table being converted. Tables
+// converted side by side report from their threads.
+class TFolderProgress {
+public:
+    // tables: the tables of the run; records: the records their headers announce.
+    TFolderProgress(bool wanted, int64_t tables, int64_t records);
+
+    void TableBegins(const std::string& name);
+    // A table has ended; records: the records its header announced.
+    void TableEnds(const std::string& name, int64_t records);
+    // The line, if drawn, is cleared (before the run's report).
+    void Clear();
+
+    // The line's text (without the return that starts it), for tests.
+    static std::string Text(int64_t tablesDone, int64_t tables, int64_t recordsDone, int64_t records,
+                            const std::string& current);
+
+private:
+    void Draw();
+
+    const bool active_;
+    const int64_t tables_, records_;
+    std::mutex mutex_;
+    int64_t tablesDone_ = 0, recordsDone_ = 0;
+    std::string current_;
     bool drawn_ = false;
 };
 

@@ -179,6 +179,9 @@ TEST(Progress, Texts) {
               "500000 of 2000000 records, 250000 records/s, 0:00:06 left");
     EXPECT_EQ(TProgress::ProgressText(0, 10, 0.0), "0 of 10 records, 0 records/s");
     EXPECT_EQ(TProgress::ProgressText(7200, 7200 * 1001, 1.0), "7200 of 7207200 records, 7200 records/s, 0:16:40 left");
+    EXPECT_EQ(TFolderProgress::Text(2, 36, 1500, 279447, "leases.adt"),
+              "2 of 36 tables, 1500 of 279447 records, converting leases.adt");
+    EXPECT_EQ(TFolderProgress::Text(36, 36, 279447, 279447, ""), "36 of 36 tables, 279447 of 279447 records");
 }
 
 }  // namespace

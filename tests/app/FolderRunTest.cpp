@@ -419,5 +419,17 @@ TEST_F(FolderRun, DictionaryTableRefusedWithAHint) {
     EXPECT_EQ(RunQuillex({"dd/leases.adt", "out.txt", "/ignorepassword"}, dir_).exitStatus, 0);
 }
 
+// /progress with /alltables on a terminal: the tables done of all, the records of the run, the
+// table being converted; cleared before the report. Nothing when standard error is no terminal.
+TEST_F(FolderRun, ProgressOnATerminal) {
+    if (Shell("command -v script >/dev/null 2>&1") != 0) QZ_SKIP_OR_FAIL_IN_CI("script (util-linux) is not installed");
+    const RunResult r = RunShell("script -qec \"\\\"$Q\\\" db out /alltables /progress /jobs=1 /exclude=locked\" /dev/null", dir_, 60);
+    EXPECT_NE(r.out.find("\r0 of 4 tables, 0 of 3006 records, converting Big Orders.ADT\x1b[K"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r3 of 4 tables, 3006 of 3006 records, converting empty.adt\x1b[K"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r4 of 4 tables, 3006 of 3006 records\x1b[K\r\x1b[KBig Orders.ADT: "), std::string::npos) << r.out;
+    const RunResult plain = RunQuillex({"db", "out", "/alltables", "/progress", "/exclude=locked"}, dir_);
+    EXPECT_EQ(plain.err.find(" of 4 tables"), std::string::npos) << plain.err;
+}
+
 }  // namespace
 }  // namespace qz::test
