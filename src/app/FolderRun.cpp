@@ -128,8 +128,8 @@ void CheckTargetsApart(const std::vector<std::string>& tables, const std::string
 int64_t AnnouncedRecords(const std::string& path) {
     try {
         TableHeader header;
-        const int64_t n = TFileStream::OpenRead(path)->ReadAt(0, header.Bytes.data(), kTableHeaderSize);
-        return n == kTableHeaderSize ? header.RecordCount() : 0;
+        const auto size = static_cast<int64_t>(kTableHeaderSize);
+        return TFileStream::OpenRead(path)->ReadAt(0, header.Bytes.data(), size) == size ? header.RecordCount() : 0;
     } catch (...) {
         return 0;
     }
