@@ -15,6 +15,7 @@
 #include "platform/Console.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 #include "platform/StandardIo.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -177,6 +178,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 progress.RecordRead(r);
                 TRecordStep step;
                 try {
+                    ThrowIfStopped();
                     step = processor.Process(r, line, true);
                 } catch (...) {
                     settle();

@@ -12,6 +12,7 @@
 #include "expr/QziRandom.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 #include "platform/StandardIo.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -148,6 +149,19 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     auto work = [&] {
         for (size_t i = next++; i < tables.size(); i = next++) {
             const std::string path = JoinPath(source, tables[i]);
+            if (StopSignal() != 0) {
+                // Stopped by a signal: the tables not begun are not begun, and no file of theirs made.
+                results[i].failed = true;
+                results[i].message = msg::kInterrupted;
+                if (stream) {
+                    try {
+                        ordered->Finish(i);
+                    } catch (const Exception&) {
+                        // Standard output failed: the run ends as interrupted all the same.
+                    }
+                }
+                continue;
+            }
             if (stream) {
                 results[i] = ConvertOne(path, std::string(kStandardOutputTarget), tableSettings, &ordered->Slot(i));
                 try {

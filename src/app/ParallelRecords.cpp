@@ -11,6 +11,7 @@
 #include "app/Glue.h"
 #include "app/LineWriter.h"
 #include "app/OutputBuffer.h"
+#include "platform/Signals.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
@@ -98,6 +99,7 @@ public:
                     b.stoppedAt = r;
                     break;
                 }
+                ThrowIfStopped();
                 const TRecordStep step = p.Process(r, b.text, false);
                 if (step == TRecordStep::Written) {
                     b.lineEnds.push_back(b.text.size());
@@ -320,6 +322,7 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
             };
             TRecordStep step;
             try {
+                ThrowIfStopped();
                 step = mainProcessor.Process(r, line, true);
             } catch (...) {
                 account();

@@ -78,6 +78,7 @@ private:
     std::string name_;
     bool owned_;
     bool cuttable_ = false;
+    bool mayWait_ = false;  // no regular file: a write may wait for a reader (a pipe, a device)
     int64_t position_ = 0;
 };
 
