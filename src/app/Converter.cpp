@@ -45,9 +45,9 @@ void NoteUnknownFields(TADT& reader, const TConversionSettings& settings, TWarni
     if (!unknown.empty()) warnings.Note(TWarningKind::UnknownFields, msg::UnknownFields(unknown));
 }
 
-// The threads that convert a table's records: /threads=, else one per core.
+// The threads that convert a table's records: /threads=, else one per core; at most a few per core.
 int TableThreads(const TConversionSettings& settings) {
-    return settings.Threads > 0 ? settings.Threads : UsableCores();
+    return RecordThreads(settings.Threads > 0 ? settings.Threads : UsableCores(), UsableCores());
 }
 
 // The table of a database script: /table=, otherwise the source file's name without its
