@@ -6,9 +6,11 @@
 #include <new>
 #include <thread>
 
+#include "adt/AdtMemo.h"
 #include "app/Converter.h"
 #include "app/OrderedOutput.h"
 #include "app/StandardTarget.h"
+#include "app/TargetCheck.h"
 #include "expr/QziRandom.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
@@ -140,6 +142,15 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     std::unique_ptr<TFileStream> standardOutput;
     std::unique_ptr<TOrderedOutput> ordered;
     if (stream) {
+        // Standard output may be no table of the folder nor its memo file (a shell's ">>" onto
+        // one): refused before anything is written, as for a single table.
+        for (const std::string& table : tables) {
+            const std::string path = JoinPath(source, table);
+            const std::string memo = FindMemoFile(path);
+            if (StandardOutputIsFile(path) || (!memo.empty() && StandardOutputIsFile(memo))) {
+                throw Exception(msg::kTargetIsSource);
+            }
+        }
         standardOutput = OpenStandardOutput();
         ordered = std::make_unique<TOrderedOutput>(*standardOutput, tables.size());
     }

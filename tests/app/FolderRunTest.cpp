@@ -153,6 +153,27 @@ TEST_F(FolderRun, WhatEndsTheRunBeforeAnyTable) {
     EXPECT_EQ(plain.out, "Advantage file not found.\n");
 }
 
+// Standard output appended onto a table of the folder or its memo file is refused before
+// anything is written, as a single table's run refuses it; a link to one is the same file.
+TEST_F(FolderRun, StreamIntoATableOrMemoFileIsRefused) {
+    std::filesystem::create_symlink("customers.adt", Path("db/link-to-customers"));
+    for (const char* file : {"db/Big Orders.adm", "db/customers.adt", "db/link-to-customers", "db/locked.adt"}) {
+        for (const char* redirect : {">>", "1<>"}) {
+            SCOPED_TRACE(std::string(redirect) + " " + file);
+            const std::string before = ReadFile(Path(file));
+            const RunResult r = RunShell(std::string("\"$Q\" db - /alltables /format=sqlite ") + redirect + " '" + file + "'",
+                                         dir_, 60);
+            EXPECT_EQ(r.exitStatus, 1) << r.err;
+            EXPECT_EQ(r.out + r.err, "The target file is the source table or its memo file.\n");
+            EXPECT_TRUE(ReadFile(Path(file)) == before) << "the file was written into";
+        }
+    }
+    // Standard output that is none of them still receives the stream.
+    const RunResult r = RunShell("\"$Q\" db - /alltables /format=sqlite > db/notes.txt", dir_, 60);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;  // the table with a password fails, as always
+    EXPECT_NE(ReadFile(Path("db/notes.txt")).find("COMMIT;"), std::string::npos);
+}
+
 // The stream of scripts: every table but the failed ones loads; the stream does not depend on
 // the number of jobs.
 TEST_F(FolderRun, StreamLoadsIntoPostgresAndSqlite) {
