@@ -89,8 +89,11 @@ TTableResult ConvertOne(const std::string& path, const std::string& target, cons
 }  // namespace
 
 std::vector<std::string> TablesOfFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::string reason;
+    if (!ListFolder(folder, names, reason)) throw EFOpenError(msg::CannotOpenFile(folder, reason));
     std::vector<std::string> tables;
-    for (const std::string& name : ListFolder(folder)) {
+    for (const std::string& name : names) {
         if (name.size() < 4 || AsciiLowerCase(name.substr(name.size() - 4)) != ".adt") continue;
         if (KindOfPath(JoinPath(folder, name)) != PathKind::RegularFile) continue;
         tables.push_back(name);

@@ -27,7 +27,8 @@ extern const char* const kStreamNeedsScripts;
 }  // namespace msg
 
 // The tables of a folder: its regular files whose names end in ".adt" in any letter case, in
-// the byte order of the names.
+// the byte order of the names. A folder that cannot be read raises "Cannot open file "NAME".
+// REASON" with the system's reason.
 std::vector<std::string> TablesOfFolder(const std::string& folder);
 
 // The file a table's conversion writes in the target folder: the table's name without its

@@ -331,19 +331,36 @@ bool MakeFolder(const std::string& path, std::string& reason) {
 
 std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
+    std::string reason;
+    ListFolder(folder, names, reason);
+    return names;
+}
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& reason) {
+    names.clear();
     struct CloseDir {
         void operator()(DIR* d) const { ::closedir(d); }
     };
     std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    if (!dir) {
+        reason = Reason(errno);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno == 0) break;
+            reason = Reason(errno);
+            return false;
+        }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
     }
     // std::string orders by unsigned byte values.
     std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 }  // namespace qz

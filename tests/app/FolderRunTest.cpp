@@ -14,6 +14,8 @@
 #include "NeedProgram.h"
 #include "RoundTripSupport.h"
 #include "RoundTripTable.h"
+#include "app/FolderRun.h"
+#include "platform/Errors.h"
 
 namespace qz::test {
 namespace {
@@ -151,6 +153,33 @@ TEST_F(FolderRun, WhatEndsTheRunBeforeAnyTable) {
     const RunResult plain = RunQuillex({"db", "out.txt"}, dir_);
     EXPECT_EQ(plain.exitStatus, 0);
     EXPECT_EQ(plain.out, "Advantage file not found.\n");
+}
+
+// A source folder that cannot be listed ends the run with the system's reason, not as a folder
+// without tables. Permissions do not stop root: then the run is made as the user nobody.
+TEST_F(FolderRun, UnreadableSourceFolderSaysWhy) {
+    std::filesystem::create_directory(Path("locked"));
+    Table({{"ID", aftInteger}}, {{{Cell::Int(1)}}}, {}, "locked/t");
+    std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec |
+                                                     std::filesystem::perms::others_exec);
+    std::filesystem::permissions(dir_, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const RunResult r = RunShell(as + "\"$Q\" locked out /alltables", dir_, 60);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(r.out + r.err, "Cannot open file \"locked\". Permission denied\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
+    std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_all);
+}
+
+// The listing's failure reaches the message, whoever runs it: a path through a file.
+TEST_F(FolderRun, TablesOfAFolderThatCannotBeListed) {
+    try {
+        TablesOfFolder(Path("db/notes.txt"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + Path("db/notes.txt") + "\". Not a directory");
+    }
+    EXPECT_EQ(TablesOfFolder(Path("db")), kTables);
 }
 
 // Standard output appended onto a table of the folder or its memo file is refused before
