@@ -72,6 +72,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     }
     // The memo file is chosen now, before the target exists, and the reader keeps to it.
     const std::string memo = ChooseMemoFile(source);
+    CheckMemoFileReadable(memo);
     // Freed in reverse order of declaration: target, source, reader, row buffer.
     auto rowBuffer = std::make_unique<TSpreadSheetRow>();
     auto reader = std::make_unique<TADT>();

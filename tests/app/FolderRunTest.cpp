@@ -171,6 +171,39 @@ TEST_F(FolderRun, UnreadableSourceFolderSaysWhy) {
     std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_all);
 }
 
+// A memo file that cannot be read ends a table's conversion before its target is created, alone
+// and in a folder run: no empty or header-only file that looks like a table's whole text. The
+// message and exit status are those of the memo file's open. (Run as nobody when root.)
+TEST_F(FolderRun, UnreadableMemoFileLeavesNoTarget) {
+    std::filesystem::create_directory(Path("memo"));
+    Table({{"ID", aftInteger}, {"Notes", aftMemo}}, {{{Cell::Int(1), Cell::Memo("first")}}}, {}, "memo/t");
+    std::filesystem::permissions(Path("memo/t.adm"), std::filesystem::perms::none);
+    for (const std::string& folder : {dir_, Path("memo")}) {
+        std::filesystem::permissions(folder, std::filesystem::perms::all);
+    }
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Case {
+        std::string args;
+        std::string target;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {"memo/t.adt one.txt", "one.txt", "Cannot open file \"memo/t.adm\". Permission denied\n"},
+        {"memo/t.adt one.txt /h", "one.txt", "Cannot open file \"memo/t.adm\". Permission denied\n"},
+        {"memo out /alltables", "out/t.txt",
+         "t.adt: failed: Cannot open file \"memo/t.adm\". Permission denied\n"
+         "1 table, 1 failed: 0 written, 0 skipped by the filter, 0 deleted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = RunShell(as + "\"$Q\" " + c.args, dir_, 60);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out + r.err, c.messages);
+        EXPECT_FALSE(std::filesystem::exists(Path(c.target)));
+    }
+    std::filesystem::permissions(Path("memo/t.adm"), std::filesystem::perms::owner_all);
+}
+
 // The listing's failure reaches the message, whoever runs it: a path through a file.
 TEST_F(FolderRun, TablesOfAFolderThatCannotBeListed) {
     try {
