@@ -58,7 +58,7 @@ int RunGuarded(const std::function<int()>& body) {
     auto report = [](const char* message) {
         const int signal = StopSignal();
         ReportError(signal != 0 ? msg::kInterrupted : message);
-        return signal != 0 ? EInterrupted(signal).ExitStatus() : 1;
+        return signal != 0 ? 128 + signal : 1;
     };
     try {
         const int status = body();

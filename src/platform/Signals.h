@@ -18,8 +18,6 @@ class EInterrupted : public Exception {
 public:
     explicit EInterrupted(int signal) : Exception(msg::kInterrupted), signal_(signal) {}
     int Signal() const noexcept { return signal_; }
-    // 128 plus the signal's number: 130 for an interrupt, 143 for terminate, 129 for hang-up.
-    int ExitStatus() const noexcept { return 128 + signal_; }
 
 private:
     int signal_;
@@ -27,9 +25,9 @@ private:
 
 // Run once before any target is created. Interrupt, terminate and hang-up are noted from now on
 // (one the parent process left ignored stays ignored, as it is for a job started in the
-// background); with brokenPipe, the broken-pipe signal as well, under the same condition. System calls that wait (a write
-// into a full pipe, an open of a FIFO) are not restarted after a signal, so that a signal ends
-// the run even while it waits there.
+// background); with brokenPipe, the broken-pipe signal as well, under the same condition.
+// System calls that wait (a write into a full pipe, an open of a FIFO) are not restarted after a
+// signal, so that a signal ends the run even while it waits there.
 void CatchStopSignals(bool brokenPipe);
 // The first stop signal noted, 0 while there is none. Safe on any thread.
 int StopSignal() noexcept;
