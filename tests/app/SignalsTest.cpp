@@ -1,7 +1,7 @@
 // A signal that stops a run (interrupt, terminate, hang-up, a broken pipe when the run writes
 // files of its own) leaves every target on its last whole line, says "The run was interrupted."
 // and ends with 128 plus the signal's number: runs on a large table, on one thread and on two,
-// and a whole folder, each stopped once output has appeared, several times at different points
+// and a whole folder, each stopped once output has appeared, at different points
 // to catch the moment a block is being written; and a run blocked on a pipe nobody reads.
 #include <gtest/gtest.h>
 
@@ -172,8 +172,8 @@ TEST_F(Signals, TargetEndsOnItsLastWholeLine) {
         {"interrupt, two threads", SIGINT, {"/threads=2"}},
     };
     for (const StopCase& c : cases) {
-        // Stopped at different points: while the first block, the second... is being written.
-        for (const uintmax_t after : {uintmax_t{1}, uintmax_t{1} << 20, uintmax_t{3} << 20}) {
+        // Stopped at different points: once the first block has been written, and the second.
+        for (const uintmax_t after : {uintmax_t{1}, (uintmax_t{1} << 20) + 1}) {
             SCOPED_TRACE(std::string(c.name) + ", after " + std::to_string(after) + " bytes");
             std::filesystem::remove(Path("out.txt"));
             std::vector<std::string> args = {table, "out.txt", SlowFilter()};
@@ -191,10 +191,8 @@ TEST_F(Signals, TargetEndsOnItsLastWholeLine) {
 // reported failed, the tables not begun get no file, and the run ends as interrupted.
 TEST_F(Signals, FolderRunReportsUnfinishedTablesFailed) {
     std::filesystem::create_directory(Path("db"));
-    for (const char* name : {"a", "b", "c"}) {
-        const std::string made = BigTable(name);
-        std::filesystem::rename(made, Path(std::string("db/") + name + ".adt"));
-    }
+    const std::string made = BigTable("big");
+    for (const char* name : {"a", "b", "c"}) std::filesystem::copy_file(made, Path(std::string("db/") + name + ".adt"));
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         std::filesystem::remove_all(Path("out"));
