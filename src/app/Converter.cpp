@@ -18,6 +18,7 @@
 #include "platform/Console.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 #include "platform/StandardIo.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -47,9 +48,9 @@ void NoteUnknownFields(TADT& reader, const TConversionSettings& settings, TWarni
     if (!unknown.empty()) warnings.Note(TWarningKind::UnknownFields, msg::UnknownFields(unknown));
 }
 
-// The threads that convert a table's records: /threads=, else one per core.
+// The threads that convert a table's records: /threads=, else one per core; at most a few per core.
 int TableThreads(const TConversionSettings& settings) {
-    return settings.Threads > 0 ? settings.Threads : UsableCores();
+    return RecordThreads(settings.Threads > 0 ? settings.Threads : UsableCores(), UsableCores());
 }
 
 // The data dictionary that a table's header names, or empty: a table bound to a dictionary
@@ -95,6 +96,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     }
     // The memo file is chosen now, before the target exists, and the reader keeps to it.
     const std::string memo = ChooseMemoFile(source);
+    CheckMemoFileReadable(memo);
     // Freed in reverse order of declaration: target, source, reader, row buffer.
     auto rowBuffer = std::make_unique<TSpreadSheetRow>();
     auto reader = std::make_unique<TADT>();
@@ -225,6 +227,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
                 progress.RecordRead(r);
                 TRecordStep step;
                 try {
+                    ThrowIfStopped();
                     step = processor.Process(r, line, true);
                 } catch (...) {
                     settle();

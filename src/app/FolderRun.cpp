@@ -6,14 +6,17 @@
 #include <thread>
 
 #include "adt/AdtFormat.h"
+#include "adt/AdtMemo.h"
 #include "app/Converter.h"
 #include "app/Progress.h"
 #include "app/ScriptStream.h"
 #include "app/SqlScript.h"
 #include "app/StandardTarget.h"
+#include "app/TargetCheck.h"
 #include "expr/QziRandom.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 #include "platform/StandardIo.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -200,8 +203,11 @@ std::vector<std::string> ChosenTables(const std::vector<std::string>& tables, co
 }  // namespace
 
 std::vector<std::string> TablesOfFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::string reason;
+    if (!ListFolder(folder, names, reason)) throw EFOpenError(msg::CannotOpenFile(folder, reason));
     std::vector<std::string> tables;
-    for (const std::string& name : ListFolder(folder)) {
+    for (const std::string& name : names) {
         if (name.size() < 4 || AsciiLowerCase(name.substr(name.size() - 4)) != ".adt") continue;
         if (KindOfPath(JoinPath(folder, name)) != PathKind::RegularFile) continue;
         tables.push_back(name);
@@ -271,6 +277,15 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     std::unique_ptr<TFileStream> standardOutput;
     std::unique_ptr<TScriptStream> scripts;
     if (stream) {
+        // Standard output may be no table of the folder nor its memo file (a shell's ">>" onto
+        // one): refused before anything is written, as for a single table.
+        for (const std::string& table : tables) {
+            const std::string path = JoinPath(source, table);
+            const std::string memo = FindMemoFile(path);
+            if (StandardOutputIsFile(path) || (!memo.empty() && StandardOutputIsFile(memo))) {
+                throw Exception(msg::kTargetIsSource);
+            }
+        }
         standardOutput = OpenStandardOutput();
         scripts = std::make_unique<TScriptStream>(*standardOutput, tables.size(), settings.Format);
     }
@@ -296,6 +311,13 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
                 ~Ended() { progress.TableEnds(name, records); }
             } ended{progress, tables[i], announced[i]};
             const std::string path = JoinPath(source, tables[i]);
+            if (StopSignal() != 0) {
+                // Stopped by a signal: the tables not begun are not begun, and no file of theirs made.
+                results[i].failed = true;
+                results[i].message = msg::kInterrupted;
+                if (stream) scripts->PartDone(i);
+                continue;
+            }
             if (stream) {
                 results[i] = ConvertOne(path, std::string(kStandardOutputTarget), tableSettings, &scripts->Part(i));
                 scripts->PartDone(i);
@@ -312,7 +334,8 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     if (stream) {
         // A table the database does not receive whole is failed, whatever its conversion came
         // to; what the conversion said, if it failed, is the reason.
-        const std::vector<std::string> failures = scripts->Finish();
+        // A run stopped by a signal does not commit what it did.
+        const std::vector<std::string> failures = scripts->Finish(StopSignal() == 0);
         for (size_t i = 0; i < tables.size(); ++i) {
             if (results[i].failed || failures[i].empty()) continue;
             results[i].failed = true;

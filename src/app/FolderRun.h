@@ -36,7 +36,8 @@ std::string OneTableNameForSeveral(const std::string& table, size_t tables);
 }  // namespace msg
 
 // The tables of a folder: its regular files whose names end in ".adt" in any letter case, in
-// the byte order of the names.
+// the byte order of the names. A folder that cannot be read raises "Cannot open file "NAME".
+// REASON" with the system's reason.
 std::vector<std::string> TablesOfFolder(const std::string& folder);
 
 // The tables of the folder Source that a run converts or describes: those /tables= and

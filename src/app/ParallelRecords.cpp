@@ -11,6 +11,7 @@
 #include "app/Glue.h"
 #include "app/LineWriter.h"
 #include "app/OutputBuffer.h"
+#include "platform/Signals.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
@@ -99,6 +100,7 @@ public:
                     b.stoppedAt = r;
                     break;
                 }
+                ThrowIfStopped();
                 const TRecordStep step = p.Process(r, b.text, false);
                 if (step == TRecordStep::Written) {
                     b.lineEnds.push_back(b.text.size());
@@ -209,10 +211,14 @@ private:
 
 }  // namespace
 
+int RecordThreads(int requested, int cores) {
+    return std::clamp(requested, 1, kThreadsPerCore * std::max(cores, 1));
+}
+
 TBatchPlan PlanBatches(int threads, uint32_t recordLength) {
     TBatchPlan plan;
-    plan.slots = static_cast<size_t>(threads) + 2;  // one per worker, one being written, one spare
-    plan.bytes = std::clamp(kBatchesBytes / plan.slots, size_t{256} << 10, size_t{1} << 20);
+    plan.slots = static_cast<size_t>(std::max(threads, 1)) + 2;  // one per worker, one being written, one spare
+    plan.bytes = std::min(kBatchesBytes / plan.slots, size_t{1} << 20);
     // Until a batch is written, lines are taken to be up to four times as long as the records
     // (JSON lines' keys, a script's escapes), so that the first batches rarely end early.
     plan.firstRecords = RecordsPerBatch(plan.bytes, 4.0 * std::max<uint32_t>(recordLength, 1));
@@ -323,6 +329,7 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
             };
             TRecordStep step;
             try {
+                ThrowIfStopped();
                 step = mainProcessor.Process(r, line, true);
             } catch (...) {
                 account();

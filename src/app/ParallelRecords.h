@@ -34,12 +34,21 @@ struct TParallelTable {
 // Tables of fewer records are converted on one thread: starting workers would cost more.
 inline constexpr int64_t kThreadedRecords = 4096;
 
-// The batches: every slot of the ring between the workers and the writer holds one; all of them
-// together hold about kBatchesBytes of text. A batch takes as many records as are expected to
-// fill three quarters of its share of that: at first as many as lines four times as long as the
-// records would, then as many as the lines of the latest batch filled say. A worker ends a batch early once
-// its text passes twice the share, leaving the rest of its records to the writer. Where batches
-// begin and end changes nothing in the output.
+// At most this many threads per usable core convert a table's records: more would only add
+// batches that wait, each with a reader of its own.
+inline constexpr int kThreadsPerCore = 4;
+// The threads a table's records are converted on when `requested` are asked for (/threads=, or
+// one per core) and the process may use `cores` cores: at most kThreadsPerCore per core.
+int RecordThreads(int requested, int cores);
+
+// The batches: every slot of the ring between the workers and the writer holds one, and each
+// slot's share of the text is kBatchesBytes divided among the slots (at most 1 MiB). A batch
+// takes as many records as are expected to fill three quarters of its share: at first as many as
+// lines four times as long as the records would, then as many as the lines of the latest batch
+// filled say. A worker ends a batch early once its text passes twice the share, leaving the rest
+// of its records to the writer, so that all batches together hold at most about twice
+// kBatchesBytes (64 MiB) however many threads there are. Where batches begin and end changes
+// nothing in the output.
 inline constexpr size_t kBatchesBytes = size_t{32} << 20;
 struct TBatchPlan {
     size_t slots;

@@ -11,6 +11,7 @@
 #include "app/TableInfo.h"
 #include "app/TargetCheck.h"
 #include "app/Warnings.h"
+#include "platform/Signals.h"
 #include "platform/StandardIo.h"
 
 namespace qz {
@@ -47,6 +48,10 @@ int QuillexMain() {
         PrintUsage();
         return 0;
     }
+    // A stop signal ends the run between records, the target on its last whole line. A broken
+    // pipe does so too when the run writes files of its own; into standard output or a pipe it
+    // ends the run as it ends any program by default.
+    CatchStopSignals(ParameterAt(2) != kStandardOutputTarget);
     // With the target "-" the text goes to standard output: every message, an option's error
     // included, goes to standard error. So it does when standard output is the table itself.
     if (ParameterAt(2) == kStandardOutputTarget) PrepareStandardOutputTarget();

@@ -6,7 +6,7 @@
 namespace qz {
 
 namespace msg {
-const char* const kStreamNotCommitted = "The stream was cut before its COMMIT: nothing of the run is committed.";
+const char* const kStreamNotCommitted = "The stream ended before its COMMIT: nothing of the run is committed.";
 }  // namespace msg
 
 TScriptStream::TScriptStream(TStream& target, size_t tables, TOutputFormat format, int64_t memoryBudget,
@@ -16,8 +16,8 @@ TScriptStream::TScriptStream(TStream& target, size_t tables, TOutputFormat forma
     target_.Write(beginning.data(), static_cast<int64_t>(beginning.size()));
 }
 
-std::vector<std::string> TScriptStream::Finish() {
-    bool committed = ordered_.Stopped().empty();
+std::vector<std::string> TScriptStream::Finish(bool commit) {
+    bool committed = commit && ordered_.Stopped().empty();
     if (committed) {
         try {
             const std::string ending = StreamEnding();

@@ -16,7 +16,8 @@
 namespace qz {
 
 namespace msg {
-// A table reported whole in a stream that did not reach its COMMIT.
+// A table reported whole in a stream that did not reach its COMMIT (cut, or stopped by a
+// signal).
 extern const char* const kStreamNotCommitted;
 }  // namespace msg
 
@@ -30,10 +31,10 @@ public:
     TStream& Part(size_t i) { return ordered_.Slot(i); }
     void PartDone(size_t i) noexcept { ordered_.Finish(i); }
 
-    // Once every part is done: writes the ending (COMMIT) when nothing was cut, and gives for
-    // each table why it is not in the database whole ("" when it is): its part not carried
-    // whole, or the stream not committed.
-    std::vector<std::string> Finish();
+    // Once every part is done: writes the ending (COMMIT) when commit is true and nothing was
+    // cut, and gives for each table why it is not in the database whole ("" when it is): its
+    // part not carried whole, or the stream not committed.
+    std::vector<std::string> Finish(bool commit = true);
 
 private:
     TStream& target_;

@@ -26,6 +26,10 @@ std::string ChooseMemoFile(const std::string& source) {
     return memo;
 }
 
+void CheckMemoFileReadable(const std::string& memo) {
+    if (!memo.empty()) TFileStream::OpenRead(memo);  // opened and closed again
+}
+
 bool WouldBeFoundAsMemoFile(const std::string& source, const std::string& target) {
     const std::string memo = MemoFileNameFor(source);
     const std::string end = FollowLinks(target);

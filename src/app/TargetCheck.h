@@ -21,6 +21,10 @@ inline constexpr const char* kStandardOutputClosed = "Standard output is closed.
 // file.": reading it could wait forever or never end.
 std::string ChooseMemoFile(const std::string& source);
 
+// Refuses a memo file (memo, when not empty) that the system will not open for reading, with
+// "Cannot open file "NAME". REASON", so that a conversion that could not read its memos ends
+// before its target is created rather than leaving one that looks like a table's whole text.
+void CheckMemoFileReadable(const std::string& memo);
 // True when a file created at target (links followed, a dangling one included) would be found
 // as the table's memo file: it lies in the table's folder with the memo file's name in any
 // letter case.

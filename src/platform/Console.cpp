@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 
 namespace qz {
 
@@ -16,11 +17,12 @@ namespace {
 
 bool g_messagesToStandardError = false;
 
-// Writes all bytes to fd, ignoring failures: there is nowhere left to report them.
+// Writes all bytes to fd, ignoring failures: there is nowhere left to report them. A stop signal
+// ends a write that waits (a pipe nobody reads).
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && StopSignal() == 0) continue;
         if (n <= 0) return;
         data += n;
         size -= static_cast<size_t>(n);
@@ -52,16 +54,24 @@ void WriteConsoleLine(std::string_view text, bool crlf) {
 void UseStandardErrorForMessages(bool yes) { g_messagesToStandardError = yes; }
 
 int RunGuarded(const std::function<int()>& body) {
+    // Once a stop signal has come, the run ends as interrupted, whatever else ended it.
+    auto report = [](const char* message) {
+        const int signal = StopSignal();
+        ReportError(signal != 0 ? msg::kInterrupted : message);
+        return signal != 0 ? 128 + signal : 1;
+    };
     try {
-        return body();
+        const int status = body();
+        // A stop signal that came when no record loop was left to look at it.
+        if (StopSignal() != 0) return report(msg::kInterrupted);
+        return status;
     } catch (const Exception& e) {
-        ReportError(e.what());
+        return report(e.what());
     } catch (const std::bad_alloc&) {
-        ReportError(msg::kOutOfMemory);
+        return report(msg::kOutOfMemory);
     } catch (const std::exception& e) {
-        ReportError(e.what());
+        return report(e.what());
     }
-    return 1;
 }
 
 }  // namespace qz

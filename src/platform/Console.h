@@ -12,7 +12,9 @@ void WriteConsoleLine(std::string_view text, bool crlf = false);
 void UseStandardErrorForMessages(bool yes);
 
 // Runs the program body: an Exception that escapes prints its message alone on one line and
-// gives exit status 1; memory exhaustion prints "Out of memory". Returns the exit status.
+// gives exit status 1; memory exhaustion prints "Out of memory". A run during which a stop signal
+// came (platform/Signals.h) ends with "The run was interrupted." and 128 plus the signal's
+// number instead. Returns the exit status.
 int RunGuarded(const std::function<int()>& body);
 
 }  // namespace qz

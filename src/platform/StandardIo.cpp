@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/Signals.h"
+
 namespace qz {
 
 namespace {
@@ -58,7 +60,7 @@ void WriteStandardError(std::string_view text) {
     size_t size = text.size();
     while (size > 0) {
         const ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && StopSignal() == 0) continue;
         if (n <= 0) return;
         data += n;
         size -= static_cast<size_t>(n);

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 
 namespace qz {
 
@@ -27,6 +29,14 @@ std::string Reason(int error) { return std::strerror(error); }
 bool CheckedAdd(int64_t a, int64_t b, int64_t& sum) { return !__builtin_add_overflow(a, b, &sum); }
 
 bool IsFolderEnd(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+// After a system call that a signal broke off (EINTR): true, to try again, unless a stop signal
+// has come, whose error then ends the wait (a write into a pipe nobody reads, an open of a FIFO
+// nobody opens).
+bool TryAgainAfterSignal() {
+    ThrowIfStopped();
+    return true;
+}
 
 size_t FileNameStart(std::string_view path) {
     for (size_t i = path.size(); i > 0; --i) {
@@ -66,7 +76,10 @@ int64_t TStream::ReadAt(int64_t position, void* buffer, int64_t count) {
 // ---- TFileStream ----
 
 TFileStream::TFileStream(Key, int fd, std::string name, bool owned)
-    : fd_(fd), name_(std::move(name)), owned_(owned) {}
+    : fd_(fd), name_(std::move(name)), owned_(owned) {
+    struct stat st {};
+    mayWait_ = ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode);
+}
 
 TFileStream::~TFileStream() {
     if (owned_ && fd_ >= 0) ::close(fd_);
@@ -76,7 +89,7 @@ std::unique_ptr<TFileStream> TFileStream::OpenRead(const std::string& path) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && TryAgainAfterSignal());
     if (fd < 0) throw EFOpenError(msg::CannotOpenFile(path, Reason(errno)));
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -91,7 +104,7 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && TryAgainAfterSignal());
     if (fd < 0) throw EFCreateError(msg::CannotCreateFile(path, Reason(errno)));
     auto stream = std::make_unique<TFileStream>(Key(), fd, path, true);
     struct stat st {};
@@ -114,7 +127,7 @@ std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
     int fd = -1;
     do {
         fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    } while (fd < 0 && errno == EINTR && TryAgainAfterSignal());
     if (fd < 0) {
         // A file system without unnamed files: a named one, removed at once.
         std::string pattern = dir + "/quillex-XXXXXX";
@@ -139,20 +152,25 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     ssize_t n = -1;
     do {
         n = ::read(fd_, buffer, chunk);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && errno == EINTR && TryAgainAfterSignal());
     if (n < 0) throw EReadError(msg::CannotReadFile(name_, Reason(errno)));
     position_ += n;
     return n;
 }
 
 void TFileStream::Write(const void* buffer, int64_t count) {
+    // Into a pipe or device a write may wait for a reader that never reads: a stop signal breaks
+    // it off (a short write or EINTR), and after one nothing more goes there.
+    std::optional<TWaitingWrite> waiting;
+    if (mayWait_) waiting.emplace();
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     int64_t done = 0;
     while (done < count) {
+        if (mayWait_) ThrowIfStopped();
         const size_t chunk = static_cast<size_t>(std::min(count - done, kMaxChunk));
         const ssize_t n = ::write(fd_, bytes + done, chunk);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && TryAgainAfterSignal()) continue;
             throw EWriteError(msg::CannotWriteFile(name_, Reason(errno)));
         }
         if (n == 0) throw EWriteError(msg::CannotWriteFile(name_, Reason(ENOSPC)));
@@ -313,19 +331,36 @@ bool MakeFolder(const std::string& path, std::string& reason) {
 
 std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
+    std::string reason;
+    ListFolder(folder, names, reason);
+    return names;
+}
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& reason) {
+    names.clear();
     struct CloseDir {
         void operator()(DIR* d) const { ::closedir(d); }
     };
     std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    if (!dir) {
+        reason = Reason(errno);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno == 0) break;
+            reason = Reason(errno);
+            return false;
+        }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
     }
     // std::string orders by unsigned byte values.
     std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 }  // namespace qz

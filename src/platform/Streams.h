@@ -78,6 +78,7 @@ private:
     std::string name_;
     bool owned_;
     bool cuttable_ = false;
+    bool mayWait_ = false;  // no regular file: a write may wait for a reader (a pipe, a device)
     int64_t position_ = 0;
 };
 
@@ -115,6 +116,10 @@ std::string ExtractFilePath(std::string_view path);  // folder part with its fin
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 // Names of the entries of a folder, in byte order (empty when it cannot be read).
 std::vector<std::string> ListFolder(const std::string& folder);
+// The same, telling a folder that cannot be read: false, with the system's reason, when it
+// cannot be opened or read to its end (not readable, no folder, gone); names then holds what
+// was read.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, std::string& reason);
 // Creates a folder; false, with the system's reason, when it cannot.
 bool MakeFolder(const std::string& path, std::string& reason);
 

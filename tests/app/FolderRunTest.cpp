@@ -15,6 +15,8 @@
 #include "NeedProgram.h"
 #include "RoundTripSupport.h"
 #include "RoundTripTable.h"
+#include "app/FolderRun.h"
+#include "platform/Errors.h"
 
 namespace qz::test {
 namespace {
@@ -200,6 +202,87 @@ TEST_F(FolderRun, TablesThatWouldEndUpInOnePlaceAreRefused) {
     EXPECT_EQ(RunQuillex({"letters", "out", "/alltables"}, dir_).exitStatus, 0);
     EXPECT_EQ(ReadFile(Path("out/a.txt")), "1\r\n");
     EXPECT_EQ(ReadFile(Path("out/A.txt")), "1\r\n");
+}
+
+// A source folder that cannot be listed ends the run with the system's reason, not as a folder
+// without tables. Permissions do not stop root: then the run is made as the user nobody.
+TEST_F(FolderRun, UnreadableSourceFolderSaysWhy) {
+    std::filesystem::create_directory(Path("locked"));
+    Table({{"ID", aftInteger}}, {{{Cell::Int(1)}}}, {}, "locked/t");
+    std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec |
+                                                     std::filesystem::perms::others_exec);
+    std::filesystem::permissions(dir_, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const RunResult r = RunShell(as + "\"$Q\" locked out /alltables", dir_, 60);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_EQ(r.out + r.err, "Cannot open file \"locked\". Permission denied\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out")));
+    std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_all);
+}
+
+// A memo file that cannot be read ends a table's conversion before its target is created, alone
+// and in a folder run: no empty or header-only file that looks like a table's whole text. The
+// message and exit status are those of the memo file's open. (Run as nobody when root.)
+TEST_F(FolderRun, UnreadableMemoFileLeavesNoTarget) {
+    std::filesystem::create_directory(Path("memo"));
+    Table({{"ID", aftInteger}, {"Notes", aftMemo}}, {{{Cell::Int(1), Cell::Memo("first")}}}, {}, "memo/t");
+    std::filesystem::permissions(Path("memo/t.adm"), std::filesystem::perms::none);
+    for (const std::string& folder : {dir_, Path("memo")}) {
+        std::filesystem::permissions(folder, std::filesystem::perms::all);
+    }
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Case {
+        std::string args;
+        std::string target;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {"memo/t.adt one.txt", "one.txt", "Cannot open file \"memo/t.adm\". Permission denied\n"},
+        {"memo/t.adt one.txt /h", "one.txt", "Cannot open file \"memo/t.adm\". Permission denied\n"},
+        {"memo out /alltables", "out/t.txt",
+         "t.adt: failed: Cannot open file \"memo/t.adm\". Permission denied\n"
+         "1 table, 1 failed: 0 written, 0 skipped by the filter, 0 deleted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = RunShell(as + "\"$Q\" " + c.args, dir_, 60);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out + r.err, c.messages);
+        EXPECT_FALSE(std::filesystem::exists(Path(c.target)));
+    }
+    std::filesystem::permissions(Path("memo/t.adm"), std::filesystem::perms::owner_all);
+}
+
+// The listing's failure reaches the message, whoever runs it: a path through a file.
+TEST_F(FolderRun, TablesOfAFolderThatCannotBeListed) {
+    try {
+        TablesOfFolder(Path("db/notes.txt"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + Path("db/notes.txt") + "\". Not a directory");
+    }
+    EXPECT_EQ(TablesOfFolder(Path("db")), kTables);
+}
+
+// Standard output appended onto a table of the folder or its memo file is refused before
+// anything is written, as a single table's run refuses it; a link to one is the same file.
+TEST_F(FolderRun, StreamIntoATableOrMemoFileIsRefused) {
+    std::filesystem::create_symlink("customers.adt", Path("db/link-to-customers"));
+    for (const char* file : {"db/Big Orders.adm", "db/customers.adt", "db/link-to-customers", "db/locked.adt"}) {
+        for (const char* redirect : {">>", "1<>"}) {
+            SCOPED_TRACE(std::string(redirect) + " " + file);
+            const std::string before = ReadFile(Path(file));
+            const RunResult r = RunShell(std::string("\"$Q\" db - /alltables /format=sqlite ") + redirect + " '" + file + "'",
+                                         dir_, 60);
+            EXPECT_EQ(r.exitStatus, 1) << r.err;
+            EXPECT_EQ(r.out + r.err, "The target file is the source table or its memo file.\n");
+            EXPECT_TRUE(ReadFile(Path(file)) == before) << "the file was written into";
+        }
+    }
+    // Standard output that is none of them still receives the stream.
+    const RunResult r = RunShell("\"$Q\" db - /alltables /format=sqlite > db/notes.txt", dir_, 60);
+    EXPECT_EQ(r.exitStatus, 1) << r.err;  // the table with a password fails, as always
+    EXPECT_NE(ReadFile(Path("db/notes.txt")).find("COMMIT;"), std::string::npos);
 }
 
 // The stream of scripts: every table but the failed ones loads; the stream does not depend on

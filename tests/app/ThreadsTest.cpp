@@ -11,6 +11,8 @@
 #include "ConvertFixture.h"
 #include "RoundTripSupport.h"
 #include "RoundTripTable.h"
+#include "app/ParallelRecords.h"
+#include "platform/Cores.h"
 
 namespace qz::test {
 namespace {
@@ -132,6 +134,32 @@ TEST_F(Threads, RecordStoredEncrypted) {
     EXPECT_EQ(target.substr(0, 2), "1\t");
     const size_t last = target.rfind('\n', target.size() - 2);
     EXPECT_EQ(target.substr(last + 1, 5), "2221\t") << "the last line is not that of record 2221";
+}
+
+// Threads beyond a few per core are not started: /threads=1024 converts as the most threads that
+// help do, with the same bytes and no more memory (each thread would hold a batch and a reader
+// of its own).
+TEST_F(Threads, ThreadsBeyondAFewPerCoreCostNothing) {
+    const std::string t = MakeTable("many");
+    const std::string useful = "/threads=" + std::to_string(kThreadsPerCore * UsableCores());
+    const std::string one = Outcome({t, "out.txt", "/h", "/threads=1"});
+    long peak[2] = {};
+    int i = 0;
+    for (const std::string& threads : {useful, std::string("/threads=1024")}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(Outcome({t, "out.txt", "/h", threads}), one);
+        std::filesystem::remove(Path("out.txt"));
+        // The kernel counts the spawning process's memory into a child's peak: quillex is started
+        // from a small process that reports the peak of quillex alone.
+        const RunResult r = RunShell(
+            "python3 -c 'import os, sys\npid = os.fork()\nif pid == 0: os.execv(sys.argv[1], sys.argv[1:])\n"
+            "print(os.wait4(pid, 0)[2].ru_maxrss)' \"$Q\" '" + t + "' out.txt /h " + threads,
+            dir_);
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        peak[i++] = std::stol(r.out);
+    }
+    EXPECT_LE(peak[1], peak[0] + 4 * 1024) << "peak memory in KiB, " << useful << ": " << peak[0]
+                                           << ", /threads=1024: " << peak[1];
 }
 
 }  // namespace

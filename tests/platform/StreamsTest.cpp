@@ -301,6 +301,33 @@ TEST_F(PathTest, ListFolderInByteOrder) {
     EXPECT_TRUE(ListFolder(Path("missing")).empty());
 }
 
+// A folder that cannot be listed says why, with the system's reason.
+TEST_F(PathTest, ListFolderTellsWhyItCannot) {
+    WriteFile("b", "");
+    WriteFile("a", "");
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool listed;
+        std::vector<std::string> names;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder", dir_, true, {"a", "b"}, ""},
+        {"a file", Path("a"), false, {}, "Not a directory"},
+        {"a path through a file", Path("a") + "/sub", false, {}, "Not a directory"},
+        {"nothing", Path("missing"), false, {}, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names = {"left over"};
+        std::string reason;
+        EXPECT_EQ(ListFolder(c.folder, names, reason), c.listed);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
 struct PathCase {
     const char* name;
     const char* path;
