@@ -56,17 +56,17 @@ TLineWriter::TLineWriter(const TConversionSettings& settings)
 
 TLineWriter::~TLineWriter() = default;
 
-void TLineWriter::AddColumn(const TColumnSpec& spec) {
-    const FieldTypeRow& type = FieldTypeOf(spec.typeCode);
-    const uint32_t length = spec.length, decimals = spec.decimals;
-    TColumnPlan c{spec.field, &type, &PlainText, columns_.size(),
+void TLineWriter::AddColumn(const TColumnSpec& given) {
+    const FieldTypeRow& type = FieldTypeOf(given.typeCode);
+    const uint32_t length = given.length, decimals = given.decimals;
+    TColumnPlan c{given.field, &type, &PlainText, columns_.size(),
                   type.memo && !type.wide && (!quoted_ || qualifier_.size() == 1), false, {}};
     if (format_ != TOutputFormat::Text) {
         // A value is held whole. Names are in UTF-8.
         c.inPieces = false;
         c.fromBytes = ReadsFieldBytes(type);
         std::string utf8;
-        if (page_ != nullptr) AppendCodePageAsUtf8(utf8, spec.name, *page_);
+        if (page_ != nullptr) AppendCodePageAsUtf8(utf8, given.name, *page_);
         if (lowerNames_) utf8 = AsciiLowerCase(utf8);
         c.text = format_ == TOutputFormat::JsonLines    ? &JsonText
                  : format_ == TOutputFormat::PostgreSql ? &CopyText
@@ -90,7 +90,7 @@ void TLineWriter::AddColumn(const TColumnSpec& spec) {
     } else if (options_) {
         c.text = &OptionText;
         allPlain_ = false;
-        options_->AddColumn(spec.field, spec.typeCode);
+        options_->AddColumn(given.field, given.typeCode);
     }
     columns_.push_back(c);
 }

@@ -67,7 +67,7 @@ public:
     TLineWriter& operator=(const TLineWriter&) = delete;
 
     // Adds the next exported column.
-    void AddColumn(const TColumnSpec& spec);
+    void AddColumn(const TColumnSpec& given);
     // Values that their column cannot hold in the format (JSON lines: a Numeric text that is no
     // number, a date without a text), written as null: how many.
     int64_t UnfitValues() const { return unfit_; }

@@ -293,14 +293,9 @@ TEST_F(FolderRun, StreamLoadsIntoPostgresAndSqlite) {
     const PostgresServer server;
     std::string why;
     if (!server.Answers(why)) QZ_SKIP_OR_FAIL_IN_CI(why);
-    const std::string database = "qz_folder_" + std::to_string(getpid());
-    ASSERT_EQ(Shell(server.Psql() + " -c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database +
-                    "' >/dev/null"),
-              0);
-    struct DropDatabase {
-        std::string command;
-        ~DropDatabase() { Shell(command); }
-    } drop{server.Psql() + " -c 'DROP DATABASE IF EXISTS " + database + "' >/dev/null 2>&1"};
+    const ScratchDatabase scratch(server, "qz_folder_" + std::to_string(getpid()));
+    ASSERT_TRUE(scratch.Made());
+    const std::string& database = scratch.Name();
 
     for (const std::string format : {"postgresql", "sqlite"}) {
         SCOPED_TRACE(format);
@@ -397,14 +392,9 @@ TEST_F(FolderRun, StreamIsAllOrNothing) {
     const PostgresServer server;
     std::string why;
     if (!server.Answers(why)) QZ_SKIP_OR_FAIL_IN_CI(why);
-    const std::string database = "qz_allornothing_" + std::to_string(getpid());
-    ASSERT_EQ(Shell(server.Psql() + " -c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database +
-                    "' >/dev/null"),
-              0);
-    struct DropDatabase {
-        std::string command;
-        ~DropDatabase() { Shell(command); }
-    } drop{server.Psql() + " -c 'DROP DATABASE IF EXISTS " + database + "' >/dev/null 2>&1"};
+    const ScratchDatabase scratch(server, "qz_allornothing_" + std::to_string(getpid()));
+    ASSERT_TRUE(scratch.Made());
+    const std::string& database = scratch.Name();
     auto psql = [&](const std::string& sql) {
         WriteFile(Path("q.sql"), sql);
         Shell(server.Psql(database) + " -A -t -f '" + Path("q.sql") + "' > '" + Path("q.out") + "' 2>&1");

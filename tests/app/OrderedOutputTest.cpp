@@ -11,11 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "FailingStream.h"
 #include "app/OrderedOutput.h"
 #include "platform/Errors.h"
 
 namespace qz {
 namespace {
+
+using test::TFailingStream;
 
 std::string TextOf(size_t slot, int piece) {
     return "slot " + std::to_string(slot) + " piece " + std::to_string(piece) + std::string(slot * 7 % 50, '.') + "\n";
@@ -81,27 +84,6 @@ TEST(OrderedOutput, ThreadsWritingSideBySide) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(TargetText(target), Expected(kSlots, kPieces));
 }
-
-// A stream that takes `room` bytes and then fails, as a full disk or a file-size limit does: the
-// write that reaches the limit writes what fits, and it and every later write raise.
-class TFailingStream final : public TStream {
-public:
-    explicit TFailingStream(int64_t room) : room_(room) {}
-    int64_t Read(void* buffer, int64_t count) override { return bytes_.Read(buffer, count); }
-    void Write(const void* buffer, int64_t count) override {
-        const int64_t fits = std::min(count, room_);
-        if (fits > 0) bytes_.Write(buffer, fits);
-        room_ -= fits;
-        if (fits < count) throw EWriteError("Cannot write to file \"x\". File too large");
-    }
-    int64_t Seek(int64_t offset, SeekOrigin origin) override { return bytes_.Seek(offset, origin); }
-    int64_t Size() override { return bytes_.Size(); }
-    std::string Text() { return TargetText(bytes_); }
-
-private:
-    TMemoryStream bytes_;
-    int64_t room_;
-};
 
 std::string SlotText(size_t slot, int pieces) {
     std::string text;

@@ -71,4 +71,24 @@ struct PostgresServer {
     }
 };
 
+// A database of its own on the private server for one test, made afresh and dropped at the end.
+class ScratchDatabase {
+public:
+    ScratchDatabase(const PostgresServer& server, const std::string& name) : server_(server), name_(name) {
+        made_ = Shell(server_.Psql() + " -c 'DROP DATABASE IF EXISTS " + name_ + "' -c 'CREATE DATABASE " + name_ +
+                      "' >/dev/null 2>&1") == 0;
+    }
+    ~ScratchDatabase() { Shell(server_.Psql() + " -c 'DROP DATABASE IF EXISTS " + name_ + "' >/dev/null 2>&1"); }
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    bool Made() const { return made_; }
+    const std::string& Name() const { return name_; }
+
+private:
+    const PostgresServer& server_;
+    std::string name_;
+    bool made_ = false;
+};
+
 }  // namespace qz::test::roundtrip

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "ConvertFixture.h"
+#include "FailingStream.h"
 #include "NeedProgram.h"
 #include "RoundTripSupport.h"
 #include "app/Converter.h"
@@ -36,29 +37,6 @@ const char* const kHostile[] = {
     "\r\nCOMMIT;\r\n",
     "back\\slash",
     "';\n.bail off\nDROP TABLE canary;\n",
-};
-
-// A stream that takes `room` bytes and then fails, as a full disk or a file-size limit does.
-class TFailingStream final : public TStream {
-public:
-    explicit TFailingStream(int64_t room) : room_(room) {}
-    int64_t Read(void* buffer, int64_t count) override { return bytes_.Read(buffer, count); }
-    void Write(const void* buffer, int64_t count) override {
-        const int64_t fits = std::min(count, room_);
-        if (fits > 0) bytes_.Write(buffer, fits);
-        room_ -= fits;
-        if (fits < count) throw EWriteError("Cannot write to file \"x\". File too large");
-    }
-    int64_t Seek(int64_t offset, SeekOrigin origin) override { return bytes_.Seek(offset, origin); }
-    int64_t Size() override { return bytes_.Size(); }
-    std::string Text() {
-        const auto& b = bytes_.Bytes();
-        return std::string(b.begin(), b.end());
-    }
-
-private:
-    TMemoryStream bytes_;
-    int64_t room_;
 };
 
 class StreamFault : public ConvertFixture {
@@ -192,14 +170,9 @@ TEST_F(StreamFault, PostgresLoadsNothingButWholeTables) {
     const PostgresServer server;
     std::string why;
     if (!server.Answers(why)) QZ_SKIP_OR_FAIL_IN_CI(why);
-    const std::string database = "qz_streamfault_" + std::to_string(getpid());
-    ASSERT_EQ(Shell(server.Psql() + " -c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database +
-                    "' >/dev/null"),
-              0);
-    struct DropDatabase {
-        std::string command;
-        ~DropDatabase() { Shell(command); }
-    } drop{server.Psql() + " -c 'DROP DATABASE IF EXISTS " + database + "' >/dev/null 2>&1"};
+    const ScratchDatabase scratch(server, "qz_streamfault_" + std::to_string(getpid()));
+    ASSERT_TRUE(scratch.Made());
+    const std::string& database = scratch.Name();
     auto query = [&](const std::string& sql) {
         WriteFile(Path("q.sql"), sql + "\n");
         Shell(server.Psql(database) + " -A -t -f '" + Path("q.sql") + "' > '" + Path("q.out") + "' 2>&1");
