@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "ConvertFixture.h"
+#include "NeedProgram.h"
+#include "RoundTripSupport.h"
 
 namespace qz::test {
 namespace {
@@ -211,6 +213,32 @@ TEST_F(Signals, FolderRunReportsUnfinishedTablesFailed) {
         }
         EXPECT_NE(err.find("3 tables, 3 failed: "), std::string::npos) << err;
     }
+}
+
+// A whole database's stream stopped by a signal commits nothing: its COMMIT is never written, the
+// table done is reported not committed, the one stopped interrupted; sqlite3 keeps no table.
+TEST_F(Signals, StoppedStreamCommitsNothing) {
+    if (roundtrip::Shell("command -v sqlite3 >/dev/null 2>&1") != 0) QZ_SKIP_OR_FAIL_IN_CI("sqlite3 is not installed");
+    std::filesystem::create_directory(Path("db"));
+    std::filesystem::copy_file(BigTable("big"), Path("db/b.adt"));
+    tablebuilder::WriteTable(Path("db/a.adt"), {{"ID", aftInteger}}, {{{Cell::Int(1)}}});
+    Background run({"db", "-", "/alltables", "/format=sqlite", "/jobs=1", "/threads=1", SlowFilter()}, dir_);
+    ASSERT_TRUE(run.WaitForOutput(Path("stdout"), 60)) << run.Err();  // the small table's part
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(run.Stop(SIGTERM), 128 + SIGTERM) << run.Err();
+    const std::string stream = run.Out();
+    EXPECT_NE(stream.find("RELEASE SAVEPOINT quillex_table;\n"), std::string::npos) << stream.substr(0, 300);
+    EXPECT_EQ(stream.find("COMMIT;"), std::string::npos);
+    const std::string err = run.Err();
+    EXPECT_NE(err.find("a.adt: failed: The stream ended before its COMMIT: nothing of the run is committed.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("b.adt: failed: The run was interrupted.\n"), std::string::npos) << err;
+    roundtrip::WriteFile(Path("stream.sql"), stream);
+    EXPECT_EQ(roundtrip::Shell("sqlite3 '" + Path("s.db") + "' < '" + Path("stream.sql") + "' > /dev/null 2>&1"), 0);
+    roundtrip::WriteFile(Path("q.sql"), "SELECT count(*) FROM sqlite_master;\n");
+    roundtrip::Shell("sqlite3 '" + Path("s.db") + "' < '" + Path("q.sql") + "' > '" + Path("q.out") + "'");
+    EXPECT_EQ(roundtrip::ReadFile(Path("q.out")), "0\n");
 }
 
 // A run whose standard output is a pipe that nobody reads waits in a write: a signal still ends
