@@ -271,7 +271,9 @@ private:
         const uint64_t headerPage = entry.record;
         const std::string where = "the tag \"" + tag.Name + "\" in page " + Num(headerPage);
 
+        const uint64_t textPage = headerPage + 1;
         Claim(headerPage);
+        Claim(textPage);
         const ByteReader header = Read(headerPage, page_);
         tag.RootPage = header.u32le(kHeaderRoot);
         tag.KeyLength = header.u16le(kHeaderKeyLength);
@@ -289,8 +291,6 @@ private:
                     " bytes, which do not fit an expression page");
         }
 
-        const uint64_t textPage = headerPage + 1;
-        Claim(textPage);
         const ByteReader texts = Read(textPage, page_);
         std::string scratch;
         tag.Expression = texts.Slice(0, expressionSize - 1).Text(scratch);
