@@ -333,6 +333,8 @@ TEST(AdtIndexReader, DamagedFilesAreRefused) {
          kDamaged + "page 3 is reached twice."},
         {"key-tree root not marked as a root", OneTag(), Patched({{PagePosition(5, 0), Le16(2)}}), nullptr,
          kDamaged + "the key-tree root of the tag \"ID\", page 5, is not marked as a root."},
+        {"key-tree root with attributes outside 0..3", OneTag(), Patched({{PagePosition(5, 0), Le16(0x10)}}), nullptr,
+         kUnreadable + "page 5 has the node attributes 0x0010."},
         {"cycle through the interior root", Tags({"A", "B", "C", "D"}),
          {.directoryLeafEntries = 2, .patches = {{PagePosition(2, 12 + 136 + 132), Be32(2)}}}, nullptr,
          kDamaged + "page 2 is reached twice."},
