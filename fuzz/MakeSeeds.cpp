@@ -2,7 +2,8 @@
 //   qz_fuzz_seeds OUTDIR FILTER_LIST
 // OUTDIR/table/ gets tables made by the table builder (every field type, deleted records, memo
 // files of several block sizes, damaged headers), each in the table target's input layout;
-// OUTDIR/filter/ gets one file per line of FILTER_LIST.
+// OUTDIR/index/ gets index files made by the index builder; OUTDIR/filter/ gets one file per
+// line of FILTER_LIST.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "IndexBuilder.h"
 #include "TableBuilder.h"
 
 namespace {
@@ -168,6 +170,28 @@ std::vector<SeedTable> Tables() {
     return tables;
 }
 
+struct SeedIndex {
+    std::string name;
+    std::vector<TagSpec> tags;
+    IndexOptions options{};
+};
+
+std::vector<SeedIndex> Indexes() {
+    const std::string one = std::string("\xBF\xF0", 2), two = std::string("\xC0", 1);
+    return {
+        {"two-tags",
+         {{"ORDNUM", "F1", 8, true, false, "", 0x00, std::nullopt, {{one, 1}, {two, 2}}},
+          {"CUSTDATE", "UPPER(F2);F3", 18, false, true, "", 0x00, std::nullopt, {{"ACME", 1}, {"ACMF", 2}}}}},
+        {"kinds",
+         {{"ACTIVE", "F2", 20, true, false, "F5 > 0"}, {"ORDER", "F6", 10}, {"ORDER DATE", "F6;F3", 18},
+          {"ODD BITS", "F1", 10, false, false, "", 0x20, uint8_t{0xE0}}}},
+        {"interior-directory",
+         {{"G", "F7", 8}, {"B", "F2", 8}, {"E", "F5", 8}, {"A", "F1", 8}, {"F", "F6", 8}, {"C", "F3", 8}},
+         {.directoryLeafEntries = 2}},
+        {"empty", {}},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +202,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path out = argv[1];
     std::filesystem::create_directories(out / "table");
     std::filesystem::create_directories(out / "filter");
+    std::filesystem::create_directories(out / "index");
 
     for (const SeedTable& t : Tables()) {
         const TableImage image = BuildTable(t.fields, t.records, t.options);
@@ -187,6 +212,8 @@ int main(int argc, char** argv) {
             Save(out / "table" / (t.name + "-no-memo"), qz::fuzz::JoinTableInput(t.flags, image.adt, nullptr));
         }
     }
+
+    for (const SeedIndex& i : Indexes()) Save(out / "index" / i.name, BuildIndex(i.tags, i.options).bytes);
 
     std::ifstream list(argv[2], std::ios::binary);
     if (!list) {
