@@ -59,7 +59,8 @@ TEST_F(FolderRun, EachFileEqualsItsTableConvertedAlone) {
         std::vector<std::string> options;
         std::string extension;
     };
-    const Format formats[] = {{{"/h"}, ".txt"}, {{"/format=postgresql"}, ".sql"}, {{"/format=jsonl"}, ".jsonl"}};
+    const Format formats[] = {{{"/h"}, ".txt"}, {{"/format=postgresql"}, ".sql"}, {{"/format=sqlite"}, ".sql"},
+                              {{"/format=jsonl"}, ".jsonl"}};
     for (const Format& format : formats) {
         SCOPED_TRACE(format.extension);
         std::string firstReport;
