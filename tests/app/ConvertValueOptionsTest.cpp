@@ -179,9 +179,10 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
 // Double, Currency, Money and Numeric values at their edges (more than 15 digits, -0, the
 // smallest and largest, a 5 at the last kept digit) in every format, each against its exact
 // decimal: the shortest decimal that reads back as the double, Money's ten-thousandths, Numeric's
-// digits as written (in text as they are, "-0.0000" too; elsewhere a decimal has no -0). A Currency amount is a double: /exactnumbers writes its shortest text (with
-// -0 as "-0"), JSON lines and SQLite its exact decimal (a decimal has no -0), and PostgreSQL that
-// decimal rounded to its column's four decimals, half away from zero on the digits of that text.
+// digits as written (in text as they are, "-0.0000" too; elsewhere a decimal has no -0). A
+// Currency amount is a double: /exactnumbers writes its shortest text (with -0 as "-0"), JSON
+// lines and SQLite its exact decimal, and PostgreSQL that decimal rounded to its column's four
+// decimals, half away from zero on the digits of that text.
 TEST_F(ConvertValueOptions, NumbersAtTheirEdgesInEveryFormat) {
     struct Row {
         Cell dbl, cur, mon;

@@ -254,7 +254,8 @@ TEST_F(Reliability, FileSizeLimitCutBackInEitherLoopAndAnyBlock) {
     {
         TableWriter w(Path("t.adt"), {{"N", aftInteger}, {"S", aftString, 90}});
         for (int i = 0; i < 64000; ++i) {
-            w.Add({Cell::Int(i), Cell::Text("line " + std::to_string(i * 31) + std::string(static_cast<size_t>(i % 78), '-'))});
+            const std::string dashes(static_cast<size_t>(i % 78), '-');
+            w.Add({Cell::Int(i), Cell::Text("line " + std::to_string(i * 31) + dashes)});
         }
         w.Finish();
     }

@@ -141,7 +141,8 @@ TEST_F(Threads, EveryFormatInEveryWayOfRunning) {
             std::filesystem::remove_all(Path("out"));
             const RunResult folder = run({"db", "out", "/alltables"}, f, threads);
             EXPECT_EQ(folder.exitStatus, 0) << folder.err;
-            EXPECT_TRUE(ReadFile(Path(std::string("out/") + f.file)) == wanted) << "/alltables into a folder " << threads;
+            EXPECT_TRUE(ReadFile(Path(std::string("out/") + f.file)) == wanted)
+                << "/alltables into a folder " << threads;
             if (!f.script) continue;
             const RunResult stream = run({"db", "-", "/alltables"}, f, threads);
             EXPECT_EQ(stream.exitStatus, 0) << stream.err;

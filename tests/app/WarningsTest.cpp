@@ -168,7 +168,8 @@ const WarningCase kCases[] = {
     // known from the header, end the run before the target is created.
     {"ColumnNamesChangedForTheScript",
      [](const std::string& dir) {
-         tablebuilder::WriteTable(dir + "/t.adt", {{"A", aftInteger}, {"a", aftInteger}}, {{{Cell::Int(1), Cell::Int(2)}}});
+         tablebuilder::WriteTable(dir + "/t.adt", {{"A", aftInteger}, {"a", aftInteger}},
+                                  {{{Cell::Int(1), Cell::Int(2)}}});
          return std::string("t.adt");
      },
      {"/format=sqlite"}, 0, "",
