@@ -290,24 +290,24 @@ TEST_F(JsonLines, TextsOfEveryByteAndAroundTheSurrogatesReadBack) {
 def refuse(constant):
     raise ValueError("not JSON: " + constant)
 text = "<" + "".join(chr(b) for b in range(1, 128)) + ">"
-wanted = [bytes.fromhex(l.strip()).decode("utf-16-le", "replace") for l in open(sys.argv[2])]
-lines = open(sys.argv[1], encoding="utf-8", errors="strict", newline="").read().split("\n")
-assert lines[-1] == "", "the last line without its LF"
-got = [json.loads(l, parse_constant=refuse) for l in lines[:-1]]
-assert len(got) == len(wanted), (len(got), len(wanted))
-for i, (g, w) in enumerate(zip(got, wanted)):
-    assert g["STR"] == text, (i, g["STR"])
-    assert g["NVC"] == w, (i, ascii(g["NVC"]), ascii(w))
-print("equal")
+wanted = [bytes.fromhex(l.strip()).decode("utf-16-le", "replace") for l in open(sys.argv[1])]
+for name in sys.argv[2:]:
+    lines = open(name, encoding="utf-8", errors="strict", newline="").read().split("\n")
+    assert lines[-1] == "", (name, "the last line without its LF")
+    got = [json.loads(l, parse_constant=refuse) for l in lines[:-1]]
+    assert len(got) == len(wanted), (name, len(got), len(wanted))
+    for i, (g, w) in enumerate(zip(got, wanted)):
+        assert g["STR"] == text, (name, i, g["STR"])
+        assert g["NVC"] == w, (name, i, ascii(g["NVC"]), ascii(w))
+    print(name, "equal")
 )";
-    for (const char* threads : {"/threads=1", "/threads=2"}) {
-        SCOPED_TRACE(threads);
-        const RunResult r =
-            RunShell(std::string("\"$Q\" t.adt out.jsonl /format=jsonl ") + threads +
-                         " && python3 check.py out.jsonl expected.txt", dir_);
-        EXPECT_EQ(r.exitStatus, 0) << r.err;
-        EXPECT_EQ(r.out, "equal\n");
-    }
+    // The one-thread and the threaded loop.
+    const RunResult r = RunShell("\"$Q\" t.adt one.jsonl /format=jsonl /threads=1 && "
+                                 "\"$Q\" t.adt two.jsonl /format=jsonl /threads=2 && "
+                                 "python3 check.py expected.txt one.jsonl two.jsonl",
+                                 dir_);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "one.jsonl equal\ntwo.jsonl equal\n");
 }
 
 }  // namespace
