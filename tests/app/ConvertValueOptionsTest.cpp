@@ -1,7 +1,10 @@
 // End-to-end tests of the options that change value texts: /codepage=, /utf8, /dateformat=iso,
 // /exactnumbers, /null=, /escape and /binary=, each against the whole output file.
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <string_view>
 
 #include "ConvertFixture.h"
 
@@ -128,6 +131,140 @@ TEST_F(ConvertValueOptions, ExactNumbers) {
     EXPECT_EQ(Convert(t, {"/exactnumbers"}), "0.30000000000000004\t1.5\t123.456\t42\t1.2345\t7\r\n"
                                              "1e+20\t-0\t-0.001\t\t\t\r\n"
                                              "NaN\tInfinity\t1.23456789012345678\t\t\t\r\n");
+}
+
+// A decimal number's value, whatever its form: its sign, its significant digits and the power of
+// ten of the last one ("-0.0500" and "-5e-2" are both "-5e-2"); a zero keeps its sign.
+std::string ValueOfDecimal(std::string_view text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::string digits;
+    int64_t exponent = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digits.push_back(text[i]);
+            if (point) --exponent;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        exponent += std::stoll(std::string(text.substr(i + 1)));
+        i = text.size();
+    }
+    if (i != text.size() || digits.empty()) return "no number: \"" + std::string(text) + "\"";
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    if (digits.empty()) return negative ? "-0" : "0";
+    return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        const size_t end = text.find(separator, at);
+        parts.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos) return parts;
+        at = end + separator.size();
+    }
+}
+
+// Double, Currency, Money and Numeric values at their edges (more than 15 digits, -0, the
+// smallest and largest, a 5 at the last kept digit) in every format, each against its exact
+// decimal: the shortest decimal that reads back as the double, Money's ten-thousandths, Numeric's
+// digits as written (in text as they are, "-0.0000" too; elsewhere a decimal has no -0). A
+// Currency amount is a double: /exactnumbers writes its shortest text (with -0 as "-0"), JSON
+// lines and SQLite its exact decimal, and PostgreSQL that decimal rounded to its column's four
+// decimals, half away from zero on the digits of that text.
+TEST_F(ConvertValueOptions, NumbersAtTheirEdgesInEveryFormat) {
+    struct Row {
+        Cell dbl, cur, mon;
+        std::string num;  // the Numeric's digits as the record holds them, which text writes as they are
+        std::string exact[4];
+        std::string textCurrency;      // /exactnumbers
+        std::string postgresCurrency;  // COPY
+    };
+    const std::string tiny = "0." + std::string(323, '0') + "5";  // 5e-324 written out
+    const Row rows[] = {
+        {Cell::Double(0.1 + 0.2), Cell::Double(0.1 + 0.2), Cell::Money(std::numeric_limits<int64_t>::max()),
+         "12345678901234567.1234",
+         {"0.30000000000000004", "0.30000000000000004", "922337203685477.5807", "12345678901234567.1234"},
+         "0.30000000000000004", "0.3"},
+        // The smallest Money amount: the one below it marks Null.
+        {Cell::Double(-0.0), Cell::Double(-0.0), Cell::Money(std::numeric_limits<int64_t>::min() + 1), "-0.0000",
+         {"-0", "0", "-922337203685477.5807", "0"}, "-0", "0"},
+        {Cell::Double(std::numeric_limits<double>::max()), Cell::Double(12.34565), Cell::Money(-1), "0.0005",
+         {"1.7976931348623157e308", "12.34565", "-0.0001", "0.0005"}, "12.34565", "12.3457"},
+        {Cell::Double(std::numeric_limits<double>::denorm_min()), Cell::Double(5e-324), Cell::Money(5),
+         "-12345678901234567.1235",
+         {"5e-324", tiny, "0.0005", "-12345678901234567.1235"}, "5e-324", "0"},
+        {Cell::Double(123456789012345680.0), Cell::Double(999999999999999.9), Cell::Money(0), "0.5",
+         {"123456789012345680", "999999999999999.9", "0", "0.5"}, "999999999999999.9", "999999999999999.9"},
+        {Cell::Double(2.675), Cell::Double(-2.0 / 3), Cell::Money(123456789), "-0.5",
+         {"2.675", "-0.6666666666666666", "12345.6789", "-0.5"}, "-0.6666666666666666", "-0.6667"},
+        {Cell::Double(std::numeric_limits<double>::min()), Cell::Double(1.00005), Cell::Money(10000), "99.9950",
+         {"2.2250738585072014e-308", "1.00005", "1", "99.995"}, "1.00005", "1.0001"},
+    };
+    std::vector<RecordSpec> records;
+    for (const Row& r : rows) records.push_back({{r.dbl, r.cur, r.mon, Cell::Text(r.num)}});
+    const std::string t =
+        Table({{"DBL", aftDouble}, {"CUR", aftCurrency}, {"MON", aftMoney}, {"NUM", aftNumeric, 24, 4}}, records);
+
+    // Each format's values, row by row, as texts.
+    std::vector<std::vector<std::string>> text, json, postgres, sqlite;
+    for (const std::string& line : SplitText(Convert(t, {"/exactnumbers"}), "\r\n")) {
+        if (!line.empty()) text.push_back(SplitText(line, "\t"));
+    }
+    for (const std::string& line : SplitText(Convert(t, {"/format=jsonl"}), "\n")) {
+        if (line.empty()) continue;
+        std::vector<std::string> values;
+        for (const char* key : {"{\"DBL\":", ",\"CUR\":", ",\"MON\":", ",\"NUM\":"}) {
+            const size_t at = line.find(key);
+            ASSERT_NE(at, std::string::npos) << line;
+            const size_t from = at + std::strlen(key);
+            values.push_back(line.substr(from, line.find_first_of(",}", from) - from));
+        }
+        json.push_back(values);
+    }
+    const std::string copy = Convert(t, {"/format=postgresql"});
+    const size_t copyFrom = copy.find("FROM stdin;\n"), copyEnd = copy.find("\\.\n");
+    ASSERT_NE(copyFrom, std::string::npos) << copy;
+    ASSERT_NE(copyEnd, std::string::npos) << copy;
+    for (const std::string& line : SplitText(copy.substr(copyFrom + 12, copyEnd - copyFrom - 12), "\n")) {
+        if (!line.empty()) postgres.push_back(SplitText(line, "\t"));
+    }
+    for (const std::string& line : SplitText(Convert(t, {"/format=sqlite"}), "\n")) {
+        if (line.size() < 3 || line.front() != '(') continue;
+        sqlite.push_back(SplitText(line.substr(1, line.size() - 3), ","));  // "(...)," or "(...);"
+    }
+    const size_t count = std::size(rows);
+    ASSERT_EQ(text.size(), count);
+    ASSERT_EQ(json.size(), count);
+    ASSERT_EQ(postgres.size(), count);
+    ASSERT_EQ(sqlite.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+        const Row& r = rows[i];
+        for (size_t c = 0; c < 4; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << i + 1 << ", column " << c + 1);
+            ASSERT_EQ(text[i].size(), 4u);
+            ASSERT_EQ(postgres[i].size(), 4u);
+            ASSERT_EQ(sqlite[i].size(), 4u);
+            const std::string exact = ValueOfDecimal(r.exact[c]);
+            const std::string textWanted = c == 1 ? r.textCurrency : c == 3 ? r.num : r.exact[c];
+            EXPECT_EQ(ValueOfDecimal(text[i][c]), ValueOfDecimal(textWanted)) << text[i][c];
+            EXPECT_EQ(ValueOfDecimal(json[i][c]), exact) << json[i][c];
+            EXPECT_EQ(ValueOfDecimal(postgres[i][c]), c == 1 ? ValueOfDecimal(r.postgresCurrency) : exact)
+                << postgres[i][c];
+            EXPECT_EQ(ValueOfDecimal(sqlite[i][c]), exact) << sqlite[i][c];
+        }
+    }
 }
 
 TEST_F(ConvertValueOptions, NullText) {

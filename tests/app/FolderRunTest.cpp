@@ -62,7 +62,8 @@ TEST_F(FolderRun, EachFileEqualsItsTableConvertedAlone) {
         std::vector<std::string> options;
         std::string extension;
     };
-    const Format formats[] = {{{"/h"}, ".txt"}, {{"/format=postgresql"}, ".sql"}, {{"/format=jsonl"}, ".jsonl"}};
+    const Format formats[] = {{{"/h"}, ".txt"}, {{"/format=postgresql"}, ".sql"}, {{"/format=sqlite"}, ".sql"},
+                              {{"/format=jsonl"}, ".jsonl"}};
     for (const Format& format : formats) {
         SCOPED_TRACE(format.extension);
         std::string firstReport;
@@ -169,6 +170,9 @@ TEST_F(FolderRun, TablesThatWouldEndUpInOnePlaceAreRefused) {
     folder("cases", {"T.adt", "T.ADT"});
     folder("letters", {"a.adt", "A.adt"});
     folder("long", {long70 + "1.adt", long70 + "2.adt"});
+    // Tables that clash with one that is not next to them in the byte order of the names.
+    folder("three", {"A.adt", "B.adt", "a.adt"});
+    folder("files", {"T.ADT", "T.a.adt", "T.adt"});
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -187,6 +191,10 @@ TEST_F(FolderRun, TablesThatWouldEndUpInOnePlaceAreRefused) {
         {{"long", "-", "/alltables", "/format=postgresql"},
          "The tables \"" + long70 + "1.adt\" and \"" + long70 + "2.adt\" would both load into the table \"" +
              std::string(63, 'n') + "\"; nothing was converted.\n"},
+        {{"three", "-", "/alltables", "/format=sqlite"},
+         "The tables \"A.adt\" and \"a.adt\" would both load into the table \"a\"; nothing was converted.\n"},
+        {{"files", "out", "/alltables"},
+         "The tables \"T.ADT\" and \"T.adt\" would both be written to \"T.txt\"; nothing was converted.\n"},
         {{"letters", "-", "/alltables", "/format=postgresql", "/table=x", "/replace"},
          "/table=x names one table for the 2 tables of the folder; nothing was converted.\n"},
     };

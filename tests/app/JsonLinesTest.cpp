@@ -4,6 +4,7 @@
 // line read back by a strict JSON parser (Python's, which refuses NaN and the infinities as
 // numbers).
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -280,6 +281,68 @@ print("equal")
     const RunResult compared = RunShell("python3 compare.py out.jsonl expected.jsonl", dir_);
     EXPECT_EQ(compared.exitStatus, 0) << compared.err;
     EXPECT_EQ(compared.out, "equal\n");
+}
+
+// Texts read back by Python's json as the table holds them: every byte from 1 to 127 of an 8-bit
+// text, and UTF-16 texts around the surrogate range (pairs, lone and reversed halves, the
+// neighbours of the range, the ends of UTF-8's lengths) decoded by Python's own UTF-16 reader,
+// which replaces each unpaired half by U+FFFD.
+TEST_F(JsonLines, TextsOfEveryByteAndAroundTheSurrogatesReadBack) {
+    if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) QZ_SKIP_OR_FAIL_IN_CI("python3 is missing");
+    const std::vector<std::u16string> wide = {
+        {u'a', 0xD7FF, 0xE000, u'z'},
+        {u'a', 0xFFFD, 0xFFFE, 0xFFFF, u'z'},
+        {u'a', 0xD800, 0xDC00, u'z'},             // U+10000
+        {u'a', 0xDBFF, 0xDFFF, u'z'},             // U+10FFFF
+        {u'a', 0xD83D, 0xDE00, 0xDBFF, 0xDC00, u'z'},
+        {u'a', 0xD800, u'z'},                     // a high half alone
+        {u'a', 0xDBFF, u'z'},
+        {u'a', 0xDC00, u'z'},                     // a low half alone
+        {u'a', 0xDFFF, u'z'},
+        {u'a', 0xDC00, 0xD800, u'z'},             // the halves in the wrong order
+        {u'a', 0xD800, 0xD800, 0xDC00, u'z'},     // a high half before a pair
+        {u'a', 0xD800, 0xDC00, 0xDC00, u'z'},     // a low half after a pair
+        {u'a', 0xD800},                           // a high half at the end of the text
+        {u'a', 0x1B, 0x1F, 0x7F, 0x80, 0x7FF, 0x800, u'z'},
+    };
+    std::string bytes127 = "<";
+    for (int b = 1; b < 128; ++b) bytes127.push_back(static_cast<char>(b));
+    bytes127 += ">";
+    std::vector<tablebuilder::RecordSpec> records;
+    std::string expected;  // per line: the UTF-16LE bytes of the wide text, in hexadecimal
+    for (const std::u16string& w : wide) {
+        records.push_back({{Cell::Text(bytes127), Cell::Wide(w)}});
+        char hex[8];
+        for (char16_t u : w) {
+            std::snprintf(hex, sizeof hex, "%02x%02x", u & 0xFF, u >> 8);
+            expected += hex;
+        }
+        expected += "\n";
+    }
+    Table({{"STR", aftString, 140}, {"NVC", aftNVarChar, 24}}, records);
+    std::ofstream(Path("expected.txt")) << expected;
+    std::ofstream(Path("check.py")) << R"(import json, sys
+def refuse(constant):
+    raise ValueError("not JSON: " + constant)
+text = "<" + "".join(chr(b) for b in range(1, 128)) + ">"
+wanted = [bytes.fromhex(l.strip()).decode("utf-16-le", "replace") for l in open(sys.argv[1])]
+for name in sys.argv[2:]:
+    lines = open(name, encoding="utf-8", errors="strict", newline="").read().split("\n")
+    assert lines[-1] == "", (name, "the last line without its LF")
+    got = [json.loads(l, parse_constant=refuse) for l in lines[:-1]]
+    assert len(got) == len(wanted), (name, len(got), len(wanted))
+    for i, (g, w) in enumerate(zip(got, wanted)):
+        assert g["STR"] == text, (name, i, g["STR"])
+        assert g["NVC"] == w, (name, i, ascii(g["NVC"]), ascii(w))
+    print(name, "equal")
+)";
+    // The one-thread and the threaded loop.
+    const RunResult r = RunShell("\"$Q\" t.adt one.jsonl /format=jsonl /threads=1 && "
+                                 "\"$Q\" t.adt two.jsonl /format=jsonl /threads=2 && "
+                                 "python3 check.py expected.txt one.jsonl two.jsonl",
+                                 dir_);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out, "one.jsonl equal\ntwo.jsonl equal\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -47,6 +48,9 @@ TEST(IsoDateTime, ByFieldType) {
         {"time_milliseconds_padded", TimeOfDay(Ms(0, 0, 1, 5)), aftTime, "00:00:01.005"},
         // A time past its day keeps its day rather than lose it.
         {"time_past_its_day", TimeOfDay(Ms(25, 0, 0)), aftTime, "1899-12-31 01:00:00"},
+        // ... and so does one a day or more before it.
+        {"time_a_day_before", At(-1, Ms(1, 0, 0)), aftTime, "1899-12-29 01:00:00"},
+        {"time_days_before", At(-3, Ms(23, 59, 59, 500)), aftTime, "1899-12-27 23:59:59.500"},
         {"timestamp", At(45291, Ms(13, 5, 9)), aftTimeStamp, "2023-12-31 13:05:09"},
         {"timestamp_midnight", At(45291), aftTimeStamp, "2023-12-31 00:00:00"},
         {"timestamp_on_day_zero", TimeOfDay(Ms(12, 0, 0)), aftTimeStamp, "1899-12-30 12:00:00"},
@@ -211,6 +215,45 @@ TEST(Escape, DelimiterOfTheSetting) {
     EXPECT_EQ(EscapedDelimiterOf("\xA6"), 0xA6);
     EXPECT_EQ(EscapedDelimiterOf(""), kNoEscapedDelimiter);
     EXPECT_EQ(EscapedDelimiterOf("||"), kNoEscapedDelimiter);
+}
+
+// Every byte value, alone and all in one text, against the rule of RFC 8259: '"' and '\\' after
+// a backslash, BS, FF, LF, CR and TAB by their letters, the other bytes below 0x20 as \u and four
+// hexadecimal digits, every byte from 0x20 on (but '"' and '\\') as it is.
+TEST(JsonString, EveryByteValue) {
+    auto rule = [](int b) -> std::string {
+        switch (b) {
+            case '"': return "\\\"";
+            case '\\': return "\\\\";
+            case 0x08: return "\\b";
+            case 0x0C: return "\\f";
+            case 0x0A: return "\\n";
+            case 0x0D: return "\\r";
+            case 0x09: return "\\t";
+            default: break;
+        }
+        if (b >= 0x20) return std::string(1, static_cast<char>(b));
+        char text[8];
+        std::snprintf(text, sizeof text, "\\u%04x", b);
+        return text;
+    };
+    std::string all, allWanted;
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const std::string text = std::string("a") + static_cast<char>(b) + "z";
+        std::string out = "x|";
+        AppendJsonString(out, text);
+        EXPECT_EQ(out, "x|\"a" + rule(b) + "z\"");
+        all.push_back(static_cast<char>(b));
+        allWanted += rule(b);
+    }
+    std::string out;
+    AppendJsonString(out, all);
+    EXPECT_EQ(out, "\"" + allWanted + "\"");
+    // The control characters of the second row, written out.
+    out.clear();
+    AppendJsonString(out, "a\x1B\x1F\x10" "b");
+    EXPECT_EQ(out, "\"a\\u001b\\u001f\\u0010b\"");
 }
 
 TEST(BinaryText, Hexadecimal) {

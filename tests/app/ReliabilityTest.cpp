@@ -246,6 +246,43 @@ TEST_F(Reliability, FileSizeLimitLeavesOnlyWholeLines) {
     EXPECT_GT(cut.size(), 300u * 1024 - 100);
 }
 
+// The cut-back after a failed write, in both loops (the one-thread loop writes its blocks of
+// lines, the threaded one its batches) and with the limit inside the first 1 MiB block or after
+// several: the target is a beginning of the full text, ends at the end of a line, and keeps every
+// whole line that fitted under the limit.
+TEST_F(Reliability, FileSizeLimitCutBackInEitherLoopAndAnyBlock) {
+    {
+        TableWriter w(Path("t.adt"), {{"N", aftInteger}, {"S", aftString, 90}});
+        for (int i = 0; i < 64000; ++i) {
+            const std::string dashes(static_cast<size_t>(i % 78), '-');
+            w.Add({Cell::Int(i), Cell::Text("line " + std::to_string(i * 31) + dashes)});
+        }
+        w.Finish();
+    }
+    const std::string full = Convert(Path("t.adt"));
+    ASSERT_GT(full.size(), 3400u * 1024);
+    for (const int limitKiB : {300, 3300}) {  // in the first block; in the fourth
+        for (const char* threads : {"/threads=1", "/threads=3"}) {
+            SCOPED_TRACE(std::to_string(limitKiB) + " KiB " + threads);
+            std::filesystem::remove(Path("out.txt"));
+            const RunResult r =
+                Shell("ulimit -f " + std::to_string(limitKiB) + R"(; exec "$Q" t.adt out.txt )" + threads);
+            EXPECT_EQ(r.exitStatus, 1);
+            EXPECT_EQ(r.out, "Cannot write to file \"out.txt\". File too large\n");
+            const std::string cut = Read(Path("out.txt"));
+            const size_t limit = static_cast<size_t>(limitKiB) * 1024;
+            ASSERT_GE(cut.size(), 2u);
+            EXPECT_LE(cut.size(), limit);
+            EXPECT_EQ(full.compare(0, cut.size(), cut), 0) << "the target is no beginning of the full text";
+            EXPECT_EQ(cut.substr(cut.size() - 2), "\r\n") << "the last line is cut";
+            // The line after the last one kept did not fit.
+            const size_t next = full.find("\r\n", cut.size());
+            ASSERT_NE(next, std::string::npos);
+            EXPECT_GT(next + 2, limit) << "a whole line that fitted is missing";
+        }
+    }
+}
+
 // After a failed write, /summary counts the records before the first one whose line did not
 // reach the target whole: the lines the target holds, and the records skipped by the filter and
 // deleted before that one. The same for every /threads=, whether the lines reach the output one

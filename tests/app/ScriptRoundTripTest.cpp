@@ -307,6 +307,25 @@ TEST_F(ScriptRoundTrip, TableNamesAndLimits) {
     EXPECT_EQ(SqliteQuery(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name);\n"),
               "B\xc3\xa4nde," + long70 + ",pg_class\n");
 
+    // Eleven fields of one 63-byte name: the repeats with suffixes of one digit and of two keep
+    // within 63 bytes and apart, and both databases take every column.
+    const std::string name63(63, 'c');
+    std::vector<tablebuilder::FieldSpec> same;
+    tablebuilder::RecordSpec values;
+    for (int i = 0; i < 11; ++i) {
+        same.push_back({name63, aftInteger});
+        values.values.push_back(Cell::Int(i));
+    }
+    Table(same, {values}, {}, "same");
+    ASSERT_EQ(RunQuillex({"same.adt", "pg.sql", "/format=postgresql"}, dir_).exitStatus, 0);
+    ASSERT_EQ(PsqlRuns(Path("pg.sql")), 0) << ReadFile(Path("psql.err"));
+    EXPECT_EQ(PsqlQuery("SELECT count(DISTINCT column_name) || ' ' || max(octet_length(column_name)) FROM "
+                        "information_schema.columns WHERE table_schema = 'public' AND table_name = 'same';"),
+              "11 63\n");
+    ASSERT_EQ(RunQuillex({"same.adt", "lite.sql", "/format=sqlite"}, dir_).exitStatus, 0);
+    ASSERT_EQ(SqliteRuns(db, Path("lite.sql")), 0) << ReadFile(Path("sqlite.err"));
+    EXPECT_EQ(SqliteQuery(db, "SELECT count(*) FROM pragma_table_info('same');\n"), "11\n");
+
     // Too many columns, a name with a CR: refused before the script starts, the target empty.
     std::vector<tablebuilder::FieldSpec> wide;
     for (int i = 0; i < 2001; ++i) wide.push_back({"c" + std::to_string(i), aftShortInt});

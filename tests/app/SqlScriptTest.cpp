@@ -34,6 +34,8 @@ TEST(PlainDecimal, ReadsTheNumbersATableHolds) {
         {"12345678901234567890.12", "12345678901234567890.12", 20, 2},
         {"0.50", "0.50", 0, 1},
         {"  -7", "-7", 1, 0},
+        {"  12.5  ", "12.5", 2, 1},     // blanks on both sides: none kept
+        {" -3 ", "-3", 1, 0},
         {"00", "0", 0, 0},
         {"-.5", "-0.5", 0, 1},
         {"+0.5", "0.5", 0, 1},
@@ -99,6 +101,45 @@ TEST(ColumnNames, MadeUniqueAndFitForTheDatabase) {
     auto cut = ColumnsNamed({greek});
     MakeColumnNamesFit(cut, TOutputFormat::PostgreSql);
     EXPECT_EQ(cut[0].name, greek.substr(0, 62));
+}
+
+// A name repeated at the byte limit: each repeat after the first gets "_2", "_3", ... and, in
+// PostgreSQL, gives up as many bytes of the name as its suffix needs (never a letter cut in two),
+// so that the name with its suffix stays within 63 bytes: a one-digit, a two-digit and a
+// three-digit suffix.
+TEST(ColumnNames, RepeatsOfANameAtTheByteLimit) {
+    // The first n bytes of a UTF-8 text, moved back to the start of a letter.
+    auto prefix = [](const std::string& text, size_t n) {
+        while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        return text.substr(0, n);
+    };
+    std::string greek = "x";
+    for (int i = 0; i < 31; ++i) greek += "\xCE\xA9";  // 63 bytes, letters at odd offsets
+    for (const std::string& name : {std::string(63, 'n'), greek}) {
+        ASSERT_EQ(name.size(), 63u);
+        for (const int repeats : {1, 9, 10, 11, 100}) {
+            SCOPED_TRACE(testing::Message() << name.substr(0, 2) << " x " << repeats);
+            auto pg = ColumnsNamed(std::vector<std::string>(static_cast<size_t>(repeats), name));
+            auto lite = pg;
+            const TRenamedColumns pgRenamed = MakeColumnNamesFit(pg, TOutputFormat::PostgreSql);
+            const TRenamedColumns liteRenamed = MakeColumnNamesFit(lite, TOutputFormat::Sqlite);
+            std::vector<std::string> pgWanted = {name}, liteWanted = {name};
+            for (int k = 2; k <= repeats; ++k) {
+                const std::string suffix = "_" + std::to_string(k);
+                pgWanted.push_back(prefix(name, 63 - suffix.size()) + suffix);
+                liteWanted.push_back(name + suffix);
+            }
+            EXPECT_EQ(NamesOf(pg), pgWanted);
+            EXPECT_EQ(NamesOf(lite), liteWanted);
+            for (const std::string& fitted : NamesOf(pg)) EXPECT_LE(fitted.size(), 63u) << fitted;
+            EXPECT_EQ(pgRenamed.count, repeats - 1);
+            EXPECT_EQ(liteRenamed.count, repeats - 1);
+            if (repeats > 1) {
+                EXPECT_EQ(pgRenamed.firstName, name);
+                EXPECT_EQ(pgRenamed.firstColumn, pgWanted[1]);
+            }
+        }
+    }
 }
 
 TEST(TableNames, InUtf8FitAndApartFromTheCatalog) {
@@ -224,6 +265,9 @@ TEST(ScriptText, ValuesInCopyFormAndAsSqliteLiterals) {
         {ValueOf(TValueKind::Null), &plain, "\\N", "NULL"},
         {ValueOf(TValueKind::Text), &plain, "", "''"},
         {ValueOf(TValueKind::Text, "a\\b\tc\nd\re'f"), &plain, "a\\\\b\\tc\\nd\\re'f", "'a\\b\tc\nd'||char(13)||'e''f'"},
+        // A CR without a quote: still written apart from the text around it.
+        {ValueOf(TValueKind::Text, "a\rb"), &plain, "a\\rb", "'a'||char(13)||'b'"},
+        {ValueOf(TValueKind::Text, "\r"), &plain, "\\r", "''||char(13)||''"},
         {ValueOf(TValueKind::Text, "\\."), &plain, "\\\\.", "'\\.'"},
         {ValueOf(TValueKind::Text, withNul), &plain, nullptr, "CAST(X'610062' AS TEXT)"},
         {ValueOf(TValueKind::Bytes, std::string_view("\x00\xFF", 2)), &plain, "\\\\x00ff", "X'00ff'"},

@@ -31,12 +31,13 @@ class Threads : public ConvertFixture {
 protected:
     // The round-trip table's fields and a long text field, so that a batch holds a few hundred
     // records; records made from the round-trip records, every seventh deleted.
-    std::string MakeTable(const std::string& name, TableOptions options = {}, int encryptedAt = 0) {
+    std::string MakeTable(const std::string& name, TableOptions options = {}, int encryptedAt = 0,
+                          int recordCount = kRecords) {
         std::vector<FieldSpec> fields = Fields();
         fields.push_back({"PAD", aftString, 900});
         const auto base = Records();
         std::vector<RecordSpec> records;
-        for (int i = 1; i <= kRecords; ++i) {
+        for (int i = 1; i <= recordCount; ++i) {
             RecordSpec r = base[static_cast<size_t>(i) % base.size()];
             r.values.resize(fields.size() - 1, Cell::Null());
             r.values[0] = Cell::Int(i);
@@ -98,6 +99,58 @@ TEST_F(Threads, EveryFormatAndFilter) {
             // Under /strict the first Numeric text that is no number ends the run there.
             {"/format=jsonl", "/strict"},
             {"/format=postgresql", "/strict"}});
+}
+
+// Every format in every way of running gives the target of the one table converted with one
+// thread: /threads=N, the table's folder converted by /alltables into a target folder (with one
+// thread and several) and, for the scripts, into the stream "-".
+TEST_F(Threads, EveryFormatInEveryWayOfRunning) {
+    std::filesystem::create_directory(Path("db"));
+    MakeTable("db/t", {}, 0, 3100);  // the memo written in pieces included
+    struct Format {
+        std::vector<std::string> options;
+        const char* file;  // in the target folder
+        bool script;
+    };
+    const Format formats[] = {
+        {{"/h", "/f"}, "t.txt", false},
+        {{"/h", "/qualifier=\\34", "/utf8", "/exactnumbers", "/escape", "/binary=base64"}, "t.txt", false},
+        {{"/format=jsonl"}, "t.jsonl", false},
+        {{"/format=postgresql"}, "t.sql", true},
+        {{"/format=sqlite"}, "t.sql", true},
+    };
+    auto run = [&](std::vector<std::string> args, const Format& f, const char* way) {
+        args.insert(args.end(), f.options.begin(), f.options.end());
+        args.emplace_back(way);
+        return RunQuillex(args, dir_);
+    };
+    for (const Format& f : formats) {
+        std::string trace;
+        for (const std::string& o : f.options) trace += " " + o;
+        SCOPED_TRACE(trace);
+        std::filesystem::remove(Path("one.out"));
+        const RunResult one = run({"db/t.adt", "one.out"}, f, "/threads=1");
+        ASSERT_EQ(one.exitStatus, 0) << one.out << one.err;
+        const std::string wanted = ReadFile(Path("one.out"));
+        ASSERT_FALSE(wanted.empty());
+
+        std::filesystem::remove(Path("many.out"));
+        const RunResult many = run({"db/t.adt", "many.out"}, f, "/threads=5");
+        EXPECT_EQ(many.exitStatus, 0);
+        EXPECT_EQ(many.out + many.err, one.out + one.err);
+        EXPECT_TRUE(ReadFile(Path("many.out")) == wanted) << "/threads=5";
+        for (const char* threads : {"/threads=1", "/threads=5"}) {
+            std::filesystem::remove_all(Path("out"));
+            const RunResult folder = run({"db", "out", "/alltables"}, f, threads);
+            EXPECT_EQ(folder.exitStatus, 0) << folder.err;
+            EXPECT_TRUE(ReadFile(Path(std::string("out/") + f.file)) == wanted)
+                << "/alltables into a folder " << threads;
+            if (!f.script) continue;
+            const RunResult stream = run({"db", "-", "/alltables"}, f, threads);
+            EXPECT_EQ(stream.exitStatus, 0) << stream.err;
+            EXPECT_TRUE(stream.out == wanted) << "/alltables into - " << threads;
+        }
+    }
 }
 
 TEST_F(Threads, CutTablesAndMissingMemos) {

@@ -164,6 +164,20 @@ const WarningCase kCases[] = {
      },
      {}, 0, "", "1\r\n",
      "the file is no sound table: field N reaches past the end of the record (record length 7).", "<none>"},
+    // SQLite does not tell "A" from "a": the second column is renamed. Under /strict the names,
+    // known from the header, end the run before the target is created.
+    {"ColumnNamesChangedForTheScript",
+     [](const std::string& dir) {
+         tablebuilder::WriteTable(dir + "/t.adt", {{"A", aftInteger}, {"a", aftInteger}},
+                                  {{{Cell::Int(1), Cell::Int(2)}}});
+         return std::string("t.adt");
+     },
+     {"/format=sqlite"}, 0, "",
+     ".bail on\nBEGIN;\nCREATE TABLE \"t\" (\n    \"A\" INTEGER,\n    \"a_2\" INTEGER\n);\n"
+     "INSERT INTO \"t\" (\"A\",\"a_2\") VALUES\n(1,2);\nCOMMIT;\n",
+     "1 field name was changed to make the script's column names unique and fit for the database; the first, "
+     "\"a\", is column \"a_2\".",
+     "<none>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Each, WarningRuns, ::testing::ValuesIn(kCases),
