@@ -146,9 +146,18 @@ TEST_F(Threads, EveryFormatInEveryWayOfRunning) {
             EXPECT_TRUE(ReadFile(Path(std::string("out/") + f.file)) == wanted)
                 << "/alltables into a folder " << threads;
             if (!f.script) continue;
+            // In the stream the table's script is a savepoint of the stream's one transaction.
+            std::string streamed = wanted;
+            const size_t begin = streamed.find("BEGIN;\n");
+            ASSERT_NE(begin, std::string::npos);
+            streamed.replace(begin, 7, "SAVEPOINT quillex_table;\n");
+            ASSERT_EQ(streamed.substr(streamed.size() - 8), "COMMIT;\n");
+            streamed.replace(streamed.size() - 8, 8, "RELEASE SAVEPOINT quillex_table;\n");
+            const bool postgres = f.options[0] == "/format=postgresql";
+            streamed = (postgres ? "\\set ON_ERROR_STOP on\nBEGIN;\n" : ".bail on\nBEGIN;\n") + streamed + "COMMIT;\n";
             const RunResult stream = run({"db", "-", "/alltables"}, f, threads);
             EXPECT_EQ(stream.exitStatus, 0) << stream.err;
-            EXPECT_TRUE(stream.out == wanted) << "/alltables into - " << threads;
+            EXPECT_TRUE(stream.out == streamed) << "/alltables into - " << threads;
         }
     }
 }
