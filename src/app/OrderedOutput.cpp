@@ -9,6 +9,14 @@ const char* const kStreamStopped =
     "Nothing of this table was written: an earlier write to the stream had failed, and nothing follows it.";
 }  // namespace msg
 
+namespace {
+// The failure of the error being handled, never empty (an empty one would read as none).
+std::string FailureOfCurrentError() {
+    std::string failure = CurrentErrorMessage();
+    return failure.empty() ? std::string(msg::kStreamStopped) : failure;
+}
+}  // namespace
+
 class TOrderedOutput::TSlot final : public TStream {
 public:
     TSlot(TOrderedOutput& owner, bool direct) : owner_(owner), direct_(direct) {}
@@ -30,7 +38,7 @@ public:
             }
         } catch (...) {
             // Whatever this slot had, kept or written, is not whole: nothing more of it goes on.
-            failure_ = CurrentErrorMessage();
+            failure_ = FailureOfCurrentError();
             DropKept();
             throw;
         }
@@ -58,7 +66,7 @@ public:
         } catch (...) {
             // Part of the text may have reached the target: WriteToTarget stopped it, or the
             // kept text could not be read back, and then nothing may follow what went out.
-            failure_ = CurrentErrorMessage();
+            failure_ = FailureOfCurrentError();
             owner_.Stop(failure_);
         }
         DropKept();
@@ -118,15 +126,14 @@ void TOrderedOutput::WriteToTarget(const void* buffer, int64_t count) {
     try {
         target_.Write(buffer, count);
     } catch (...) {
-        stopped_ = CurrentErrorMessage();
-        if (stopped_.empty()) stopped_ = msg::kStreamStopped;
+        stopped_ = FailureOfCurrentError();
         throw;
     }
 }
 
 void TOrderedOutput::Stop(const std::string& failure) {
     std::lock_guard lock(targetMutex_);
-    if (stopped_.empty()) stopped_ = failure.empty() ? std::string(msg::kStreamStopped) : failure;
+    if (stopped_.empty()) stopped_ = failure;
 }
 
 void TOrderedOutput::Finish(size_t i) noexcept {
