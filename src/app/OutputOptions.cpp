@@ -7,8 +7,10 @@
 namespace qz {
 
 bool TOutputOptions::ChangesValues() const {
-    return CodePage != kDefaultCodePage || Utf8 || DateFormat != TDateFormat::Standard || ExactNumbers ||
-           NullText.has_value() || Escape || Binary != TBinaryFormat::Bytes;
+    TOutputOptions plain;
+    plain.FilterFile = FilterFile;
+    plain.Progress = Progress;
+    return !(*this == plain);
 }
 
 bool TOutputOptions::AllDefault() const { return !ChangesValues() && !FilterFile && !Progress; }

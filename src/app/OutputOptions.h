@@ -31,9 +31,12 @@ struct TOutputOptions {
 
     // True when every option is at its default: the output is the plain one.
     bool AllDefault() const;
-    // True when some option changes how data values or names are written (not /filterfile=
-    // and /progress, which leave the text as it is).
+    // True when some option changes how data values or names are written: any option away
+    // from its default but /filterfile= and /progress, which leave the text as it is. Derived
+    // from every member, so that an option added here counts without being listed.
     bool ChangesValues() const;
+
+    bool operator==(const TOutputOptions&) const = default;
 };
 
 namespace msg {
