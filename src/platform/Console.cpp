@@ -10,6 +10,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Signals.h"
+#include "platform/StandardIo.h"
 
 namespace qz {
 
@@ -17,17 +18,7 @@ namespace {
 
 bool g_messagesToStandardError = false;
 
-// Writes all bytes to fd, ignoring failures: there is nowhere left to report them. A stop signal
-// ends a write that waits (a pipe nobody reads).
-void WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR && StopSignal() == 0) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
+void WriteAll(int fd, const char* data, size_t size) { WriteToDescriptor(fd, std::string_view(data, size)); }
 
 // Reports an escaped error; must not throw or allocate, memory may be exhausted.
 void ReportError(const char* message) {

@@ -55,17 +55,19 @@ bool StandardOutputWasClosed() { return g_standardOutputWasClosed; }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-void WriteStandardError(std::string_view text) {
+void WriteToDescriptor(int fd, std::string_view text) noexcept {
     const char* data = text.data();
     size_t size = text.size();
     while (size > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, data, size);
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR && StopSignal() == 0) continue;
         if (n <= 0) return;
         data += n;
         size -= static_cast<size_t>(n);
     }
 }
+
+void WriteStandardError(std::string_view text) { WriteToDescriptor(STDERR_FILENO, text); }
 
 bool StandardOutputIsFile(const std::string& path) {
     struct stat out {}, file {};

@@ -33,6 +33,9 @@ bool StandardOutputWasClosed();
 bool StandardErrorIsTerminal();
 // Writes the text to standard error at once (unbuffered); failures are ignored.
 void WriteStandardError(std::string_view text);
+// Writes all of the text to the descriptor at once, ignoring failures: there is nowhere left to
+// report them. A stop signal ends a write that waits (a pipe nobody reads). Allocates nothing.
+void WriteToDescriptor(int fd, std::string_view text) noexcept;
 // True when standard output is the file that path names (same device and inode).
 bool StandardOutputIsFile(const std::string& path);
 // A write into a pipe whose reader has gone ends the process by the broken-pipe signal, as it
