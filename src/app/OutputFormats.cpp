@@ -6,47 +6,32 @@
 #include <cstring>
 
 #include "platform/DateTime.h"
+#include "platform/DigitText.h"
 
 namespace qz {
 
 namespace {
 
-// Writes value as exactly `width` decimal digits (value below 10^width, not negative), two at
-// a time.
-constexpr char kTwoDigits[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-char* WriteDigits(char* p, int64_t value, int width) {
-    int i = width;
-    while (i >= 2) {
-        i -= 2;
-        std::memcpy(p + i, kTwoDigits + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (i == 1) p[0] = static_cast<char>('0' + value % 10);
-    return p + width;
-}
-
 char* WriteIsoDate(char* p, int year, int month, int day) {
-    p = WriteDigits(p, year, 4);
+    p = digits::FourDigits(p, static_cast<uint32_t>(year));
     *p++ = '-';
-    p = WriteDigits(p, month, 2);
+    p = digits::TwoDigits(p, static_cast<uint32_t>(month));
     *p++ = '-';
-    return WriteDigits(p, day, 2);
+    return digits::TwoDigits(p, static_cast<uint32_t>(day));
 }
 
 char* WriteIsoTime(char* p, int32_t msOfDay) {
     int hour = 0, minute = 0, second = 0, ms = 0;
     DecodeTime(msOfDay, hour, minute, second, ms);
-    p = WriteDigits(p, hour, 2);
+    p = digits::TwoDigits(p, static_cast<uint32_t>(hour));
     *p++ = ':';
-    p = WriteDigits(p, minute, 2);
+    p = digits::TwoDigits(p, static_cast<uint32_t>(minute));
     *p++ = ':';
-    p = WriteDigits(p, second, 2);
+    p = digits::TwoDigits(p, static_cast<uint32_t>(second));
     if (ms != 0) {
         *p++ = '.';
-        p = WriteDigits(p, ms, 3);
+        *p++ = static_cast<char>('0' + ms / 100);
+        p = digits::TwoDigits(p, static_cast<uint32_t>(ms % 100));
     }
     return p;
 }
