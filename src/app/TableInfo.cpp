@@ -7,6 +7,7 @@
 #include "app/Converter.h"
 #include "app/FolderRun.h"
 #include "app/OutputBuffer.h"
+#include "app/OutputFormats.h"
 #include "app/StandardTarget.h"
 #include "app/TargetCheck.h"
 #include "platform/Console.h"
@@ -17,17 +18,11 @@ namespace qz {
 
 namespace {
 
-// A name as one cell of a tab-separated line: backslash, TAB, LF and CR escaped.
+// A name as one cell of a tab-separated line: backslash, TAB, LF and CR escaped, as /escape
+// escapes values without a delimiter of their own.
 void AppendName(std::string& out, std::string_view name) {
-    for (char c : name) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out.push_back(c); break;
-        }
-    }
+    static const TValueEscaper escaper(kNoEscapedDelimiter);
+    escaper.Append(out, name);
 }
 
 void AppendProperty(std::string& out, std::string_view name, std::string_view value) {
