@@ -422,6 +422,7 @@ private:
         const Object* index = Find(o.info1, "Index");
         if (index != nullptr && index->parent == o.parent) {
             k.IndexFile = RelativePath(index->properties.Text(0));
+            k.IndexPageSize = index->properties.Int(2).value_or(0);
         } else {
             Warn("The key " + Quoted(o.name) + " of the table " + Quoted(t->Name) + " names the index " +
                  Num(o.info1) + ", which is not an index of its table; its index file is not known.");

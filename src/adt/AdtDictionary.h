@@ -106,6 +106,9 @@ struct AdtDictKey {
     uint16_t KeyLength = 0;
     uint16_t KeyType = 0;      // a table field-type code: 1 logical, 2 number, 3 date, 4 text, 16 raw
     std::string IndexFile;     // the index file's path ('/' separators), relative to the dictionary
+    // The index file's page size as the dictionary gives it (0 when not given): an index file of
+    // another page size than 512 is one the index reader refuses.
+    uint32_t IndexPageSize = 0;
     std::string Comment;
 };
 

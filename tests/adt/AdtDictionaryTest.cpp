@@ -101,6 +101,7 @@ void ExpectKeys(const AdtDictTable& t, const std::vector<ExpectedKey>& expected)
         EXPECT_EQ(k.KeyLength, e.keyLength);
         EXPECT_EQ(k.KeyType, e.keyType);
         EXPECT_EQ(k.IndexFile, e.indexFile);
+        EXPECT_EQ(k.IndexPageSize, 512u);
     }
 }
 
