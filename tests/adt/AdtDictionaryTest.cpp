@@ -301,8 +301,9 @@ TEST(AdtDictionary, PropertyListContinuedInMemoAtEveryBoundary) {
     }
 }
 
-// Objects left out or read in part, each with its warnings, and what is left of the dictionary.
-TEST(AdtDictionary, LeftOutWithWarnings) {
+// Variants of the shop dictionary: objects left out or read in part, each with its warnings,
+// and what is read of the dictionary.
+TEST(AdtDictionary, VariantsWithTheirWarnings) {
     struct Case {
         const char* what;
         std::function<void(std::vector<DictObject>&)> change;
@@ -354,6 +355,55 @@ TEST(AdtDictionary, LeftOutWithWarnings) {
              EXPECT_EQ(d.Relations[0].UpdateRule, TAdtRelationRule::SetNull);
              EXPECT_EQ(d.Relations[0].DeleteRule, TAdtRelationRule::SetDefault);
          }},
+        {"a compound key of two fields",
+         [](std::vector<DictObject>& o) {
+             o.push_back({28, 20, "Key", "CUSTDATE",
+                          {DictText("Customer;Placed"), std::nullopt, DictU32(2), DictU16(18), DictU16(16)}, 25});
+         },
+         {},
+         [&](const AdtDictionary& d) {
+             ExpectKeys(d.Tables[1], {{"ORDNUM", "OrderNo", 3, true, false, 8, 2, "orders.adi"},
+                                      {"BYBUYER", "Customer", 2, false, false, 10, 4, "orders.adi"},
+                                      {"CUSTDATE", "Customer;Placed", 2, false, false, 18, 16, "orders.adi"}});
+         }},
+        {"a key with option bits this reader does not know",
+         [](std::vector<DictObject>& o) { ObjectOf(o, 27).entries[2] = DictU32(0x42); },
+         {"Key 27 \"BYBUYER\" is left out: its options 66 have bits this reader does not know.",
+          "Relation 30 \"orders_buyers\" is left out: the key 27 is not a key of the table \"orders\"."},
+         [&](const AdtDictionary& d) { EXPECT_EQ(keyNames(d.Tables[1]), (std::vector<std::string>{"ORDNUM"})); }},
+        {"a key whose index is not an index of its table",
+         [](std::vector<DictObject>& o) { ObjectOf(o, 27).info1 = 13; },
+         {"The key \"BYBUYER\" of the table \"orders\" names the index 13, which is not an index of its table; its "
+          "index file is not known."},
+         [](const AdtDictionary& d) {
+             const AdtDictKey& k = d.Tables[1].Keys[1];
+             EXPECT_EQ(k.Name, "BYBUYER");
+             EXPECT_EQ(k.IndexFile, "");
+             EXPECT_EQ(k.IndexPageSize, 0u);
+             EXPECT_EQ(d.Relations.size(), 1u);
+         }},
+        {"a field without a position",
+         [](std::vector<DictObject>& o) { ObjectOf(o, 23).info1 = kDictNotSet; },
+         {"Field 23 \"Placed\" is left out: its position is not set."},
+         [](const AdtDictionary& d) {
+             ASSERT_EQ(d.Tables[1].Fields.size(), 3u);
+             EXPECT_EQ(d.Tables[1].Fields[2].Name, "Quantity");
+         }},
+        {"a relation whose parent key belongs to the child table",
+         [](std::vector<DictObject>& o) { ObjectOf(o, 30).entries[1] = DictU32(26); },
+         {"Relation 30 \"orders_buyers\" is left out: the key 26 is not a key of the table \"buyers\"."},
+         [](const AdtDictionary& d) { EXPECT_TRUE(d.Relations.empty()); }},
+        {"a property list continued outside the memo file",
+         [](std::vector<DictObject>& o) {
+             DictObject& label = ObjectOf(o, 12);
+             label.list = DictU16(300) + std::string(273, 'x');
+             label.moreRef = DictMemoRef{4000, 27};
+         },
+         {"The rest of the property list of Field 12 \"Label\" is read as empty: its 27 bytes at block 4000 lie "
+          "outside the memo file.",
+          "Field 12 \"Label\" is left out: its property list does not read (entry 0 of 300 bytes runs past the end "
+          "of the property list)."},
+         [](const AdtDictionary& d) { EXPECT_EQ(d.Tables[0].Fields.size(), 1u); }},
         {"a relation rule outside 1..4",
          [](std::vector<DictObject>& o) { ObjectOf(o, 30).entries[5] = DictU8(7); },
          {"Relation 30 \"orders_buyers\" is left out: its rules (update 1, delete 7) are not rules this reader "
