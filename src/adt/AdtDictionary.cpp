@@ -31,6 +31,8 @@ namespace {
 constexpr std::string_view kSignature{"ADS Data Dictionary\0", 20};
 constexpr int32_t kNotSet = INT32_MIN;
 constexpr size_t kMemoReferenceSize = 9;
+// Record byte 0 of a record stored encrypted has this bit set; records in clear begin with 04.
+constexpr uint8_t kRecordEncrypted = 0x02;
 
 // The nine fields: name, type code, exact length (0: any).
 struct FieldRule {
@@ -244,6 +246,7 @@ private:
                 Damaged("record " + Num(n) + " of " + Num(reader_.RecordCount()) + " lies beyond the end of the file");
             }
             if (reader_.LoadRecord(n) != TAdtRecordState::Delivered) continue;
+            if (reader_.RecordFlags() & kRecordEncrypted) Unreadable("record " + Num(n) + " is stored encrypted");
             Object o;
             o.record = n;
             o.id = Bytes(cId).i32le(0);

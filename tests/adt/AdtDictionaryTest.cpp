@@ -533,6 +533,8 @@ TEST(AdtDictionary, Refused) {
              return BuildDictionary(o);
          },
          unreadable + "the object type of record 4 is not text."},
+        {"a record stored encrypted", patched({{2200 + 524 * 6, "\x06"}}),
+         unreadable + "record 6 is stored encrypted."},
         {"a password in the header", patched({{56, "secret"}}), unreadable + "its header carries a password."},
     };
     for (const Case& c : cases) {
