@@ -311,6 +311,12 @@ private:
                 Skip(o, "its file " + Quoted(path) + " is not an .adt table");
                 continue;
             }
+            const auto same = std::find_if(out.Tables.begin(), out.Tables.end(),
+                                           [&o](const AdtDictTable& t) { return AsciiSameText(t.Name, o.name); });
+            if (same != out.Tables.end()) {
+                Skip(o, "the table " + Num(same->Id) + " has the same name");
+                continue;
+            }
             tableIndex_[o.id] = out.Tables.size();
             AdtDictTable t;
             t.Id = o.id;
@@ -411,6 +417,12 @@ private:
         }
         if (*options & ~uint32_t{0x3F}) {
             Skip(o, "its options " + Num(*options) + " have bits this reader does not know");
+            return;
+        }
+        const auto same = std::find_if(t->Keys.begin(), t->Keys.end(),
+                                       [&o](const AdtDictKey& k) { return AsciiSameText(k.Name, o.name); });
+        if (same != t->Keys.end()) {
+            Skip(o, "the key " + Num(same->Id) + " of its table has the same name");
             return;
         }
         AdtDictKey k;

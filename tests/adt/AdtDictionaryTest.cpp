@@ -404,6 +404,19 @@ TEST(AdtDictionary, VariantsWithTheirWarnings) {
           "Field 12 \"Label\" is left out: its property list does not read (entry 0 of 300 bytes runs past the end "
           "of the property list)."},
          [](const AdtDictionary& d) { EXPECT_EQ(d.Tables[0].Fields.size(), 1u); }},
+        {"a second table and a second key of the same names",
+         [](std::vector<DictObject>& o) {
+             o.push_back({40, 1, "Table", "Orders", {DictText(".\\orders2.adt")}, 0, 0});
+             o.push_back({41, 40, "Field", "Extra", {}, 1});
+             o.push_back({42, 20, "Key", "ordnum", {DictText("Quantity"), std::nullopt, DictU32(2)}, 25});
+         },
+         {"Table 40 \"Orders\" is left out: the table 20 has the same name.",
+          "Field 41 \"Extra\" is left out: its table 40 is not a table of the dictionary.",
+          "Key 42 \"ordnum\" is left out: the key 26 of its table has the same name."},
+         [&](const AdtDictionary& d) {
+             ASSERT_EQ(d.Tables.size(), 2u);
+             EXPECT_EQ(keyNames(d.Tables[1]), (std::vector<std::string>{"ORDNUM", "BYBUYER"}));
+         }},
         {"a relation rule outside 1..4",
          [](std::vector<DictObject>& o) { ObjectOf(o, 30).entries[5] = DictU8(7); },
          {"Relation 30 \"orders_buyers\" is left out: its rules (update 1, delete 7) are not rules this reader "
