@@ -2,14 +2,16 @@
 //   qz_fuzz_seeds OUTDIR FILTER_LIST
 // OUTDIR/table/ gets tables made by the table builder (every field type, deleted records, memo
 // files of several block sizes, damaged headers), each in the table target's input layout;
-// OUTDIR/index/ gets index files made by the index builder; OUTDIR/filter/ gets one file per
-// line of FILTER_LIST.
+// OUTDIR/index/ gets index files made by the index builder; OUTDIR/dictionary/ gets data
+// dictionaries made by the dictionary builder, in the table target's input layout;
+// OUTDIR/filter/ gets one file per line of FILTER_LIST.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "DictionaryBuilder.h"
 #include "FuzzInput.h"
 #include "IndexBuilder.h"
 #include "TableBuilder.h"
@@ -192,6 +194,39 @@ std::vector<SeedIndex> Indexes() {
     };
 }
 
+struct SeedDictionary {
+    std::string name;
+    std::vector<DictObject> objects;
+};
+
+std::vector<SeedDictionary> Dictionaries() {
+    std::vector<SeedDictionary> out{{"shop", ShopObjects()}};
+    {
+        // A default that continues in a More Property memo, comments on every kind of object, a
+        // deleted record and an object of a type the reader does not know.
+        std::vector<DictObject> o = ShopObjects();
+        o[10].entries[0] = DictText("1" + std::string(299, ' '));
+        o[1].comment = "buyers";
+        o[3].comment = "label";
+        o[12].comment = "key";
+        o[14].comment = "relation";
+        DictObject stale = o[8];
+        stale.deleted = true;
+        o.push_back(stale);
+        o.push_back({60, 1, "View", "v", {DictText("SELECT 1")}});
+        out.push_back({"shop-more", o});
+    }
+    {
+        // Keys and a relation the reader leaves out: a condition, a full-text key, a rule of 7.
+        std::vector<DictObject> o = ShopObjects();
+        o[13].entries[1] = DictText("Quantity > 0");
+        o[5].entries[2] = DictU32(0x22);
+        o[14].entries[5] = DictU8(7);
+        out.push_back({"shop-left-out", o});
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +238,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "table");
     std::filesystem::create_directories(out / "filter");
     std::filesystem::create_directories(out / "index");
+    std::filesystem::create_directories(out / "dictionary");
 
     for (const SeedTable& t : Tables()) {
         const TableImage image = BuildTable(t.fields, t.records, t.options);
@@ -214,6 +250,13 @@ int main(int argc, char** argv) {
     }
 
     for (const SeedIndex& i : Indexes()) Save(out / "index" / i.name, BuildIndex(i.tags, i.options).bytes);
+
+    for (const SeedDictionary& d : Dictionaries()) {
+        const DictionaryImage image = BuildDictionary(d.objects);
+        const std::string_view memo = image.am;
+        Save(out / "dictionary" / d.name, qz::fuzz::JoinTableInput(0, image.add, image.hasMemo ? &memo : nullptr));
+        if (image.hasMemo) Save(out / "dictionary" / (d.name + "-no-memo"), qz::fuzz::JoinTableInput(0, image.add, nullptr));
+    }
 
     std::ifstream list(argv[2], std::ios::binary);
     if (!list) {

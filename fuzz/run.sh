@@ -13,19 +13,20 @@ command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DQZ_BUILD_FUZZ=ON -DQZ_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target fuzz_table fuzz_filter fuzz_index qz_fuzz_seeds -j"${QZ_JOBS:-2}"
+cmake --build "$build" --target fuzz_table fuzz_filter fuzz_index fuzz_dictionary qz_fuzz_seeds -j"${QZ_JOBS:-2}"
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
 "$build/fuzz/qz_fuzz_seeds" "$seeds" fuzz/filter-seeds.txt
 mkdir -p "$build/fuzz-artifacts"
 
-for target in table filter index; do
+for target in table filter index dictionary; do
   options=(-timeout=25 -rss_limit_mb=2560 -print_final_stats=1)
   case "$target" in
     table) options+=(-max_len=65536) ;;
     filter) options+=(-max_len=16384 -dict=fuzz/filter.dict) ;;
     index) options+=(-max_len=65536) ;;
+    dictionary) options+=(-max_len=65536) ;;
   esac
   shopt -s nullglob
   cases=(fuzz/regressions/"$target"/*)
