@@ -15,16 +15,6 @@
 namespace qz::tablebuilder {
 namespace {
 
-std::string Hex(const std::string& spaced) {
-    std::string out;
-    for (size_t i = 0; i < spaced.size(); ++i) {
-        if (spaced[i] == ' ') continue;
-        out += static_cast<char>(std::stoi(spaced.substr(i, 2), nullptr, 16));
-        ++i;
-    }
-    return out;
-}
-
 // Reads the dictionary from memory; its memo file, when it has one, from a file in `dir`.
 AdtDictionary Read(const DictionaryImage& image, const TempDir& dir, const std::string& name = "shop.add") {
     std::string memoPath;

@@ -29,16 +29,6 @@ std::string Refusal(const std::string& bytes) {
     return {};
 }
 
-std::string Hex(const std::string& spaced) {
-    std::string out;
-    for (size_t i = 0; i < spaced.size(); ++i) {
-        if (spaced[i] == ' ') continue;
-        out += static_cast<char>(std::stoi(spaced.substr(i, 2), nullptr, 16));
-        ++i;
-    }
-    return out;
-}
-
 // A tag as the reader reports it, all of it, for comparing whole lists.
 struct Expected {
     std::string name, expression, condition;

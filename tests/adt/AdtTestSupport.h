@@ -115,4 +115,15 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     image.Save(path);
 }
 
+// Bytes written as hexadecimal pairs, blanks between them allowed ("41 42" is "AB").
+inline std::string Hex(const std::string& spaced) {
+    std::string out;
+    for (size_t i = 0; i < spaced.size(); ++i) {
+        if (spaced[i] == ' ') continue;
+        out += static_cast<char>(std::stoi(spaced.substr(i, 2), nullptr, 16));
+        ++i;
+    }
+    return out;
+}
+
 }  // namespace qz::tablebuilder
