@@ -13,31 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "FuzzInput.h"
+#include "FuzzScratch.h"
 #include "adt/AdtDictionary.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 
 namespace {
 
-std::string gFolder;
-std::string gMemoPath;
-
-[[noreturn]] void Finding(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "FINDING: %s: %s\n", what, detail.c_str());
-    std::abort();
-}
-
-void WriteMemo(const qz::fuzz::TableInput& in) {
-    if (!in.hasMemo) {
-        ::unlink(gMemoPath.c_str());
-        return;
-    }
-    FILE* f = std::fopen(gMemoPath.c_str(), "wb");
-    if (f == nullptr) Finding("cannot write the memo file", gMemoPath);
-    if (!in.memo.empty()) std::fwrite(in.memo.data(), 1, in.memo.size(), f);
-    std::fclose(f);
-}
+using qz::fuzz::Finding;
 
 const qz::AdtDictTable* TableNamed(const qz::AdtDictionary& d, const std::string& name) {
     for (const qz::AdtDictTable& t : d.Tables) {
@@ -86,25 +69,17 @@ void Check(const qz::AdtDictionary& d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/qz-fuzz-dictionary-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) Finding("mkdtemp failed", pattern);
-    gFolder = pattern;
-    gMemoPath = gFolder + "/d.am";
-    std::atexit([] {
-        ::unlink(gMemoPath.c_str());
-        ::rmdir(gFolder.c_str());
-    });
+    qz::fuzz::MakeScratchFolder("dictionary", "d.am");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qz::fuzz::TableInput in;
     if (!qz::fuzz::SplitTableInput(std::string_view(reinterpret_cast<const char*>(data), size), in)) return 0;
-    WriteMemo(in);
+    qz::fuzz::WriteScratchMemo(in);
     qz::TMemoryStream stream(std::vector<unsigned char>(in.table.begin(), in.table.end()));
     try {
-        Check(qz::ReadAdtDictionary(stream, "fuzz.add", gMemoPath));
+        Check(qz::ReadAdtDictionary(stream, "fuzz.add", qz::fuzz::ScratchMemoPath()));
     } catch (const qz::EQziDictionaryException&) {
         // the reader's own refusal
     } catch (const std::exception& e) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzInput.h"
+#include "FuzzScratch.h"
 #include "adt/QzADT.h"
 #include "app/PortableValue.h"
 #include "app/SqlScript.h"
@@ -31,31 +31,15 @@ constexpr int64_t kCellBudget = 20000;
 constexpr int32_t kFullLoadFieldLimit = 512;
 constexpr int32_t kFullLoadRows = 16;
 
-std::string gFolder;
 std::string gTablePath;
-std::string gMemoPath;
 
-[[noreturn]] void Finding(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "FINDING: %s: %s\n", what, detail.c_str());
-    std::abort();
-}
+using qz::fuzz::Finding;
 
 // Only the reader's own refusals may end a load.
 void CheckLoadError(const qz::Exception& e) {
     const std::string message = e.Message();
     if (message == qz::msg::kTableDamaged || message == qz::msg::kEncryptedNoPassword) return;
     Finding("unexpected error", message);
-}
-
-void WriteMemo(const qz::fuzz::TableInput& in) {
-    if (!in.hasMemo) {
-        ::unlink(gMemoPath.c_str());
-        return;
-    }
-    FILE* f = std::fopen(gMemoPath.c_str(), "wb");
-    if (f == nullptr) Finding("cannot write the memo file", gMemoPath);
-    if (!in.memo.empty()) std::fwrite(in.memo.data(), 1, in.memo.size(), f);
-    std::fclose(f);
 }
 
 void Configure(qz::TADT& reader, uint8_t flags) {
@@ -197,23 +181,15 @@ void LoadFully(const qz::fuzz::TableInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/qz-fuzz-table-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) Finding("mkdtemp failed", pattern);
-    gFolder = pattern;
-    gTablePath = gFolder + "/t.adt";
-    gMemoPath = gFolder + "/t.adm";
-    std::atexit([] {
-        ::unlink(gMemoPath.c_str());
-        ::rmdir(gFolder.c_str());
-    });
+    qz::fuzz::MakeScratchFolder("table", "t.adm");
+    gTablePath = qz::fuzz::ScratchFolder() + "/t.adt";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qz::fuzz::TableInput in;
     if (!qz::fuzz::SplitTableInput(std::string_view(reinterpret_cast<const char*>(data), size), in)) return 0;
-    WriteMemo(in);
+    qz::fuzz::WriteScratchMemo(in);
     ReadBothWays(in);
     // FieldCount (header bytes 358-359; missing bytes read as zero) decides whether the table
     // is narrow enough to load whole into the sheet model.
