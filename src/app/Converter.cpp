@@ -7,14 +7,14 @@
 
 #include "adt/ByteReader.h"
 #include "adt/QzADT.h"
-#include "app/LineWriter.h"
-#include "app/OutputBuffer.h"
+#include "output/LineWriter.h"
+#include "output/OutputBuffer.h"
 #include "app/ParallelRecords.h"
 #include "app/Progress.h"
 #include "app/RecordSteps.h"
 #include "app/StandardTarget.h"
 #include "app/TargetCheck.h"
-#include "app/TextLine.h"
+#include "output/FieldText.h"
 #include "platform/Console.h"
 #include "platform/Cores.h"
 #include "platform/Errors.h"
@@ -138,7 +138,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         NoteUnknownFields(*reader, settings, warnings);
     };
     // The plan of the lines: one entry per exported column, in table order.
-    TLineWriter writer(settings);
+    TLineWriter writer(OutputDescriptionOf(settings));
     const bool script = IsScriptFormat(settings.Format);
     std::vector<std::string> names;
     std::vector<TColumnSpec> columns;

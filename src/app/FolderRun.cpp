@@ -10,7 +10,7 @@
 #include "app/Converter.h"
 #include "app/Progress.h"
 #include "app/ScriptStream.h"
-#include "app/SqlScript.h"
+#include "output/SqlScript.h"
 #include "app/StandardTarget.h"
 #include "app/TargetCheck.h"
 #include "expr/QziRandom.h"
@@ -216,17 +216,8 @@ std::vector<std::string> TablesOfFolder(const std::string& folder) {
 }
 
 std::string TargetFileFor(const std::string& tableFileName, TOutputFormat format) {
-    const std::string name = tableFileName.substr(0, tableFileName.size() - 4);  // without ".adt"
-    switch (format) {
-        case TOutputFormat::JsonLines:
-            return name + ".jsonl";
-        case TOutputFormat::PostgreSql:
-        case TOutputFormat::Sqlite:
-            return name + ".sql";
-        case TOutputFormat::Text:
-            break;
-    }
-    return name + ".txt";
+    // The table's name without ".adt", and the format's extension.
+    return tableFileName.substr(0, tableFileName.size() - 4).append(FormatRow(format).extension);
 }
 
 std::vector<std::string> ChosenTablesOfFolder(const std::string& source, const TConversionSettings& settings,

@@ -21,7 +21,7 @@ std::string ApplyCharacterCode(const std::string& value) {
 
 // One option: its name with a-z upper-cased, whether it is a prefix whose rest is the value
 // (otherwise the whole argument must be the name), whether it is one of the output options
-// (app/OutputOptions.h), and what it sets.
+// (output/OutputOptions.h), and what it sets.
 struct TOptionRule {
     std::string_view name;
     bool prefix;
@@ -33,12 +33,9 @@ struct TOptionRule {
 };
 
 TOutputFormat ParseFormat(const std::string& value) {
-    const std::string upper = AsciiUpperCase(value);
-    if (upper == "TEXT") return TOutputFormat::Text;
-    if (upper == "JSONL") return TOutputFormat::JsonLines;
-    if (upper == "POSTGRESQL") return TOutputFormat::PostgreSql;
-    if (upper == "SQLITE") return TOutputFormat::Sqlite;
-    throw Exception(msg::UnknownFormat(value));
+    const TFormatRow* row = FindFormat(value);
+    if (row == nullptr) throw Exception(msg::UnknownFormat(value));
+    return row->format;
 }
 
 // /jobs=N and /threads=N: a whole number from 1 to kMostJobs.
@@ -203,6 +200,21 @@ void CompleteSettings(TConversionSettings& settings) {
         AppendUtf8AsCodePage(converted, settings.FieldList, page);
         settings.FieldList = std::move(converted);
     }
+}
+
+TOutputDescription OutputDescriptionOf(const TConversionSettings& settings) {
+    TOutputDescription d;
+    d.format = settings.Format;
+    d.delimiter = settings.Delimiter == kNulMarker ? std::string() : settings.Delimiter;
+    d.quoted = settings.Qualifier != kNulMarker;
+    d.qualifier = settings.Qualifier;
+    d.recordSeparator = settings.RecordSeparator;
+    d.options = settings.Output;
+    d.schema = settings.Schema;
+    d.replace = settings.Replace;
+    d.lowerNames = settings.LowerNames;
+    d.inStream = settings.InStream;
+    return d;
 }
 
 void PrintUsage() {

@@ -5,21 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/OutputOptions.h"
+#include "output/Formats.h"
+#include "output/OutputDescription.h"
+#include "output/OutputOptions.h"
 
 namespace qz {
 
 // The one-character text of code 0: as delimiter or qualifier it means "none".
 inline const std::string kNulMarker(1, '\0');
-
-// The output format: the delimited text, one JSON object per record and line, or a script that
-// loads the table into PostgreSQL (psql) or SQLite (the sqlite3 shell).
-enum class TOutputFormat { Text, JsonLines, PostgreSql, Sqlite };
-
-// Whether the format is one of the database scripts.
-inline bool IsScriptFormat(TOutputFormat format) {
-    return format == TOutputFormat::PostgreSql || format == TOutputFormat::Sqlite;
-}
 
 namespace msg {
 // Unknown format "V".
@@ -45,7 +38,7 @@ struct TConversionSettings {
     std::string FilterText;
     bool Strict = false;   // /strict: every warning is an error
     bool Summary = false;  // /summary: the final counts on standard error, terminal or not
-    TOutputOptions Output;  // the output options (app/OutputOptions.h)
+    TOutputOptions Output;  // the output options (output/OutputOptions.h)
     bool Info = false;      // /info: describe the table instead of converting it (app/TableInfo.h)
     TOutputFormat Format = TOutputFormat::Text;  // /format=NAME
     std::string FormatName;                      // its value as given
@@ -70,7 +63,7 @@ struct TConversionSettings {
 // matches none is ignored (false). Option names are compared with a-z upper-cased; values keep
 // their case. A character-code value that does not read as an integer throws EConvertError.
 bool ApplyOption(const std::string& argument, TConversionSettings& settings);
-// Applies the output option (app/OutputOptions.h) that the argument is, if any; `upper` is the
+// Applies the output option (output/OutputOptions.h) that the argument is, if any; `upper` is the
 // argument with a-z upper-cased. Returns whether a rule matched. A /filterfile= records the
 // path only. Throws the errors of the Parse functions.
 bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
@@ -83,6 +76,10 @@ bool ApplyOutputOption(const std::string& argument, const std::string& upper, TO
 // with /utf8 the filter and the field list, typed as UTF-8, are converted to the table's code
 // page.
 void CompleteSettings(TConversionSettings& settings);
+
+// What the line writer is told of the output: the settings' format, line shape, output options
+// and script shape.
+TOutputDescription OutputDescriptionOf(const TConversionSettings& settings);
 
 // The usage text, each line ended by CR LF.
 void PrintUsage();

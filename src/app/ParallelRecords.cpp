@@ -9,8 +9,8 @@
 
 #include "adt/QzADT.h"
 #include "app/Glue.h"
-#include "app/LineWriter.h"
-#include "app/OutputBuffer.h"
+#include "output/LineWriter.h"
+#include "output/OutputBuffer.h"
 #include "platform/Signals.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -78,7 +78,7 @@ public:
         glue_.RowBuffer = &row_;
         glue_.FilterText = settings.FilterText;
         glue_.Warnings = TWarnings(settings.Strict);
-        writer_ = std::make_unique<TLineWriter>(settings);
+        writer_ = std::make_unique<TLineWriter>(OutputDescriptionOf(settings));
         for (const TColumnSpec& c : table.columns) writer_->AddColumn(c);
         writer_->LeaveRowsUnframed();
         writer_->ReadBytesFrom(&reader_);

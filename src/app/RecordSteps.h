@@ -9,7 +9,7 @@
 
 #include "adt/QzADT.h"
 #include "app/Glue.h"
-#include "app/LineWriter.h"
+#include "output/LineWriter.h"
 #include "app/Options.h"
 #include "cells/QzCells.h"
 

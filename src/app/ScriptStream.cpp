@@ -1,6 +1,6 @@
 #include "app/ScriptStream.h"
 
-#include "app/SqlScript.h"
+#include "output/SqlScript.h"
 #include "platform/Errors.h"
 
 namespace qz {

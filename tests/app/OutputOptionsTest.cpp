@@ -8,7 +8,7 @@
 
 #include "RunProgram.h"
 #include "app/Options.h"
-#include "app/OutputOptions.h"
+#include "output/OutputOptions.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 

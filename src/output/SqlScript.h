@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "adt/FieldTypes.h"
-#include "app/Options.h"
-#include "app/PortableValue.h"
+#include "output/Formats.h"
+#include "output/LineOut.h"
+#include "output/PortableValue.h"
+#include "output/ValueEncoders.h"
 #include "platform/CodePages.h"
 
 namespace qz {
@@ -24,6 +26,26 @@ struct TScriptColumn {
     // A Numeric field's length and decimals, the precision and scale of its column (0: none).
     int32_t precision = 0;
     int32_t scale = 0;
+};
+
+// What sets a database's script apart: its rules for names, its limits, its column types, and
+// the text around its rows. Each database's is defined beside its format's row
+// (output/PostgresScript.cpp, output/SqliteScript.cpp).
+struct TScriptDialect {
+    std::string_view database;  // as the messages name it
+    size_t mostColumns;         // the most columns a table can have
+    size_t nameBytes;           // the bytes of a name that the database keeps (0: all)
+    bool namesIgnoreCase;       // names equal in any letter case of A to Z name one table or column
+    bool schemas;               // its tables are in a schema (public when none is given)
+    bool keepsCarriageReturns;  // a name may hold a CR
+    std::string_view settings;        // the client's settings that a table's script begins with
+    std::string_view streamSettings;  // those of a whole database's stream, before its BEGIN
+    std::string_view rowsEnd;         // after the last row, before the statement is closed
+    // The column type of a field type.
+    std::string (*columnType)(const TScriptColumn& column);
+    // The statement that the rows follow, written once after CREATE TABLE (none: the rows are
+    // framed into statements of their own); table: the table's name as the script writes it.
+    void (*appendRowsStatement)(std::string& script, std::string_view table, const std::vector<TScriptColumn>& columns);
 };
 
 // The names that MakeColumnNamesFit changed: how many, and the first one before and after.
@@ -110,9 +132,16 @@ std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen
 // its column's scale rounded to that scale, half away from zero, as the column rounds it. False,
 // with nothing written, when the column cannot hold the value (a text with a NUL byte, a number
 // beyond the column's precision, a time with a date).
-// Out: std::string or TLineOut (app/LineOut.h).
+// Out: std::string or TLineOut (output/LineOut.h).
 template <class Out>
 bool AppendCopyValue(Out& out, const TPortableValue& value, const TScriptColumn& column);
+
+// The shortest text that reads back as the same double, in either script.
+template <class Out>
+void AppendShortestDouble(Out& out, double x) {
+    char text[kExactDoubleRoom];
+    out.append(text, static_cast<size_t>(WriteExactDouble(text, x) - text));
+}
 
 // A value as an SQLite literal: NULL, 1 and 0, numbers as they are, texts in single quotes
 // (a CR joined in as char(13)), bytes as X'...'. A text with a NUL byte is written as

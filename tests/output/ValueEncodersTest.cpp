@@ -11,7 +11,7 @@
 #include <string>
 
 #include "adt/AdtFormat.h"
-#include "app/OutputFormats.h"
+#include "output/ValueEncoders.h"
 
 namespace qz {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/PortableValue.h"
+#include "output/PortableValue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "adt/QzADT.h"
-#include "app/OutputFormats.h"
+#include "output/ValueEncoders.h"
 #include "platform/Convert.h"
 #include "platform/Text.h"
 #include "platform/ValueText.h"

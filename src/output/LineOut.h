@@ -1,4 +1,4 @@
-// The line being written by the line writer (app/LineWriter.h): short texts gather in a chunk
+// The line being written by the line writer (output/LineWriter.h): short texts gather in a chunk
 // that reaches the line's string in one append.
 #pragma once
 

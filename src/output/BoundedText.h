@@ -1,14 +1,14 @@
 // Field texts of bounded length written at a character pointer, so that the line writer can
-// gather several before appending them (app/LineWriter.h).
+// gather several before appending them (output/LineWriter.h).
 #pragma once
 
-#include "app/TextLine.h"
+#include "output/FieldText.h"
 #include "platform/ValueText.h"
 #include "platform/Variant.h"
 
 namespace qz {
 
-// Writes at p the text that AppendFieldText (app/TextLine.h) appends for a value of the kinds
+// Writes at p the text that AppendFieldText (output/FieldText.h) appends for a value of the kinds
 // whose text is short: Null, Boolean, the integers, Double, Currency and Date (at most
 // kValueTextRoom characters). Returns false, writing nothing, for the other kinds, which only
 // AppendFieldText writes. Otherwise end is the end of the text, or nullptr when the value has

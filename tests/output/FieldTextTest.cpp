@@ -1,4 +1,4 @@
-#include "app/TextLine.h"
+#include "output/FieldText.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

@@ -1,8 +1,9 @@
-#include "app/TextLine.h"
+#include "output/FieldText.h"
 
 #include <algorithm>
 
-#include "app/BoundedText.h"
+#include "output/BoundedText.h"
+#include "output/Formats.h"
 #include "platform/Convert.h"
 #include "platform/DateText.h"
 #include "platform/DateTime.h"
@@ -102,5 +103,25 @@ bool AppendFieldText(std::string& out, const Variant& value, const FieldTypeRow&
     }
     return true;
 }
+
+}  // namespace qz
+
+namespace qz {
+
+// The delimited text: its delimiter, qualifier and record separator are the options', its value
+// texts the line writer's plain ones or the output options'.
+const TFormatRow kTextFormat = {
+    .format = TOutputFormat::Text,
+    .name = "text",
+    .extension = ".txt",
+    .fixedShape = false,
+    .delimiter = "",
+    .separator = "",
+    .linePrefix = "",
+    .keyed = false,
+    .framesRows = false,
+    .valueWriter = nullptr,
+    .dialect = nullptr,
+};
 
 }  // namespace qz

@@ -1,4 +1,4 @@
-#include "app/OutputFormats.h"
+#include "output/ValueEncoders.h"
 
 #include <array>
 #include <charconv>

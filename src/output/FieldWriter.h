@@ -1,8 +1,8 @@
 // The text of data values under the output options (code page, UTF-8, ISO dates, exact numbers,
 // the Null text, escaping, binary values as text). What each column needs is settled once,
 // before the first record; the per-value work is one switch on the value's type. The line
-// writer (app/LineWriter.h) calls it from the plan entries of such columns; without output
-// options every value is written by AppendFieldText (app/TextLine.h), exactly as before.
+// writer (output/LineWriter.h) calls it from the plan entries of such columns; without output
+// options every value is written by AppendFieldText (output/FieldText.h), exactly as before.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "adt/FieldTypes.h"
-#include "app/OutputFormats.h"
-#include "app/OutputOptions.h"
+#include "output/Formats.h"
+#include "output/ValueEncoders.h"
+#include "output/OutputOptions.h"
 #include "platform/CodePages.h"
 #include "platform/Variant.h"
 
@@ -23,13 +24,6 @@ class TADT;
 // The text of a value that has none (a date outside the calendar, a number that is none).
 inline constexpr std::string_view kNoText = "#error#";
 
-// What became of a value.
-enum class TWritten {
-    Text,      // its text was appended: qualify it like any text
-    NullText,  // it has no value: the Null text was appended, which is never qualified
-    NoText,    // it has no text (a date outside the calendar, a number that is none); nothing appended
-    Qualified, // its text was appended with the qualifiers it needs (a value written in pieces)
-};
 
 class TFieldWriter {
 public:

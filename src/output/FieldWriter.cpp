@@ -1,7 +1,7 @@
-#include "app/FieldWriter.h"
+#include "output/FieldWriter.h"
 
 #include "adt/QzADT.h"
-#include "app/TextLine.h"
+#include "output/FieldText.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 

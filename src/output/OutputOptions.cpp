@@ -1,4 +1,4 @@
-#include "app/OutputOptions.h"
+#include "output/OutputOptions.h"
 
 #include "platform/Errors.h"
 #include "platform/Streams.h"

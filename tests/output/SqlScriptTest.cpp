@@ -7,7 +7,7 @@
 #include <iomanip>
 #include <limits>
 
-#include "app/SqlScript.h"
+#include "output/SqlScript.h"
 #include "platform/Errors.h"
 
 namespace qz {

@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "adt/FieldTypes.h"
-#include "app/BoundedText.h"
-#include "app/LineOut.h"
-#include "app/FieldWriter.h"
-#include "app/Options.h"
-#include "app/PortableValue.h"
-#include "app/SqlScript.h"
+#include "output/BoundedText.h"
+#include "output/LineOut.h"
+#include "output/FieldWriter.h"
+#include "output/Formats.h"
+#include "output/OutputDescription.h"
+#include "output/PortableValue.h"
+#include "output/SqlScript.h"
 #include "platform/CodePages.h"
 #include "platform/Variant.h"
 
@@ -47,8 +48,7 @@ struct TColumnSpec {
 
 // One exported column.
 struct TColumnPlan {
-    // Writes the text of the column's value; says what it wrote.
-    using TextFn = TWritten (*)(TLineWriter& writer, const TColumnPlan& column, const Variant& value);
+    using TextFn = TValueWriter;  // output/Formats.h
 
     int32_t field;               // the field's index in the table
     const FieldTypeRow* type;
@@ -61,7 +61,7 @@ struct TColumnPlan {
 
 class TLineWriter {
 public:
-    explicit TLineWriter(const TConversionSettings& settings);
+    explicit TLineWriter(const TOutputDescription& output);
     ~TLineWriter();
     TLineWriter(const TLineWriter&) = delete;
     TLineWriter& operator=(const TLineWriter&) = delete;
@@ -108,7 +108,7 @@ public:
         line.append(end).append(begin).append(row);
         CountValuesRow(line.size() - start);
     }
-    bool FramesRows() const { return format_ == TOutputFormat::Sqlite; }
+    bool FramesRows() const { return format_.framesRows; }
     // Where the framing of SQLite's rows stands: taken before a row is written, and given back
     // when the run ends before the row's line is done, so that the line dropped leaves the
     // statement as the lines before it left it (and the script's ending closes it only then).
@@ -122,7 +122,7 @@ public:
         statementBytes_ = framing.bytes;
     }
 
-    // The database scripts (app/SqlScript.h): the text before the first row, for the table of
+    // The database scripts (output/SqlScript.h): the text before the first row, for the table of
     // the given name (the script's column names made to fit the database, renamed saying
     // which were changed), and after the last row, complete or not.
     std::string ScriptBeginning(std::string_view table, TRenamedColumns& renamed);
@@ -138,10 +138,10 @@ public:
         lineFirstUnfitField_ = -1;
         // The same loop, made for the settings that hold for the whole conversion, so that the
         // plainest lines test none of them.
-        if (format_ == TOutputFormat::JsonLines) {
+        if (format_.keyed) {
             out_.Put(linePrefix_);
             WriteColumns<false, false, true>(valueOf);
-        } else if (format_ == TOutputFormat::Sqlite) {
+        } else if (format_.framesRows) {
             const size_t start = out_.Offset();
             if (frameRows_) BeginValuesRow();
             out_.Put("(");
@@ -178,13 +178,22 @@ public:
         }
         return AppendFieldText(w.out_.Line(), value, *c.type) ? TWritten::Text : TWritten::NoText;
     }
-    // The text under the output options (app/FieldWriter.h).
+    // The text under the output options (output/FieldWriter.h).
     static TWritten OptionText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
-    // The JSON value (JSON lines).
-    static TWritten JsonText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
-    // The value in PostgreSQL's COPY text form, and as an SQLite literal.
-    static TWritten CopyText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
-    static TWritten SqliteText(TLineWriter& w, const TColumnPlan& c, const Variant& value);
+
+    // What the formats' value writers (output/Formats.h) write with: the line, the value as the
+    // scripts and JSON lines tell values apart, the script's column, a text to reuse.
+    TLineOut& Out() { return out_; }
+    TPortableValue ReadPortable(const TColumnPlan& c, const Variant& value) {
+        return portable_.Read(reader_, c.field, *c.type, value);
+    }
+    const TScriptColumn& ScriptColumn(const TColumnPlan& c) const { return scriptColumns_[c.optionColumn]; }
+    std::string& Scratch() { return scratch_; }
+    // Counts a value that its column cannot hold, written as null.
+    void NoteUnfit(const TColumnPlan& c) {
+        ++unfit_;
+        if (lineFirstUnfitField_ < 0) lineFirstUnfitField_ = c.field;
+    }
 
 private:
     template <bool kQuoted, bool kAllPlain = false, bool kKeyed = false, class ValueOf>
@@ -232,12 +241,6 @@ private:
         ++statementRows_;
         statementBytes_ += bytes;
     }
-    // Counts a value that its column cannot hold, written as null.
-    void NoteUnfit(const TColumnPlan& c) {
-        ++unfit_;
-        if (lineFirstUnfitField_ < 0) lineFirstUnfitField_ = c.field;
-    }
-
     // A delimiter of up to this length goes into the room the line loop made.
     static constexpr size_t kShortDelimiter = 16;
 
@@ -268,7 +271,7 @@ private:
     std::string qualifier_;
     bool quoted_;
     std::string separator_;
-    TOutputFormat format_;
+    const TFormatRow& format_;
     std::string linePrefix_;  // "{" for JSON lines, before the columns
     const CodePage* page_;    // of the table's 8-bit text, for the texts made in UTF-8
     TPortableReader portable_;  // the values of JSON lines and the scripts

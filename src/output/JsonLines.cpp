@@ -1,0 +1,116 @@
+// JSON lines: one object per record and line, {"key":value,...} and LF, each column's name its
+// key (made unique within the object as the scripts make their column names).
+#include <cmath>
+#include <cstring>
+
+#include "output/LineWriter.h"
+#include "output/ValueEncoders.h"
+#include "platform/ValueText.h"
+
+namespace qz {
+
+namespace {
+
+// Whether a UTF-8 text is written in a JSON string as it is (no '"', '\\' or control
+// character), eight bytes at a time.
+bool PlainJsonText(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = kOnes * 0x80;
+    // A byte of w is zero (or, for the bytes below 32, below 32) where its high bit is set here.
+    auto zeroBytes = [](uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, text.data() + i, 8);
+        const uint64_t below32 = (w - kOnes * 0x20) & ~w & kHigh;
+        if ((below32 | zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\'))) != 0) return false;
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+// A value as JSON: null, true and false, numbers, texts as strings, bytes in base64.
+TWritten WriteJsonValue(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+    TLineOut& out = w.Out();
+    const TPortableValue v = w.ReadPortable(c, value);
+    switch (v.kind) {
+        case TValueKind::Null:
+            out.append("null");
+            break;
+        case TValueKind::Boolean:
+            out.append(v.boolean ? std::string_view("true") : std::string_view("false"));
+            break;
+        case TValueKind::Integer: {
+            char* p = out.Room(kValueTextRoom);
+            out.MoveTo(WriteIntegerText(p, v.integer));
+            break;
+        }
+        case TValueKind::Float: {
+            // The shortest text that reads back exactly; NaN and the infinities, which JSON
+            // cannot hold as numbers, as the strings "NaN", "Infinity" and "-Infinity".
+            const bool finite = std::isfinite(v.real);
+            char* p = out.Room(kExactDoubleRoom + 2);
+            if (!finite) *p++ = '"';
+            p = WriteExactDouble(p, v.real);
+            if (!finite) *p++ = '"';
+            out.MoveTo(p);
+            break;
+        }
+        case TValueKind::Decimal:
+            out.append(v.text);
+            break;
+        case TValueKind::Date:
+        case TValueKind::Time:
+        case TValueKind::TimeStamp: {
+            // The ISO form, with 'T' between the date and the time of a timestamp.
+            char* p = out.Room(v.text.size() + 2);
+            *p++ = '"';
+            std::memcpy(p, v.text.data(), v.text.size());
+            if (v.kind == TValueKind::TimeStamp && v.text.size() > 10 && p[10] == ' ') p[10] = 'T';
+            p += v.text.size();
+            *p++ = '"';
+            out.MoveTo(p);
+            break;
+        }
+        case TValueKind::Text:
+            if (v.text.size() <= TLineOut::kCopiedText && PlainJsonText(v.text)) {
+                out.push_back('"');
+                out.append(v.text);
+                out.push_back('"');
+            } else {
+                AppendJsonString(out.Line(), v.text);
+            }
+            break;
+        case TValueKind::Bytes:
+            w.Scratch().clear();
+            AppendBase64(w.Scratch(), v.text);
+            AppendJsonString(out.Line(), w.Scratch());
+            break;
+        case TValueKind::Unfit:
+            w.NoteUnfit(c);
+            out.append("null");
+            break;
+    }
+    return TWritten::Text;
+}
+
+}  // namespace
+
+const TFormatRow kJsonLinesFormat = {
+    .format = TOutputFormat::JsonLines,
+    .name = "jsonl",
+    .extension = ".jsonl",
+    .fixedShape = true,
+    .delimiter = ",",
+    .separator = "}\n",
+    .linePrefix = "{",
+    .keyed = true,
+    .framesRows = false,
+    .valueWriter = &WriteJsonValue,
+    .dialect = nullptr,
+};
+
+}  // namespace qz

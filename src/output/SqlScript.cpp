@@ -1,0 +1,203 @@
+#include "output/SqlScript.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "output/LineOut.h"
+#include "output/ValueEncoders.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+#include "platform/ValueText.h"
+
+namespace qz {
+
+namespace {
+
+// The first n bytes of a UTF-8 text, not cutting a character; n = 0: the whole text.
+std::string_view Utf8Prefix(std::string_view text, size_t n) {
+    if (n == 0 || text.size() <= n) return text;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+const TScriptDialect& DialectOf(TOutputFormat format) { return *FormatRow(format).dialect; }
+
+// The bytes of a name the format keeps (0: all), and whether it compares names in any letter case.
+struct TNameRules {
+    size_t bytes = 0;
+    bool ignoreCase = false;
+};
+TNameRules NameRulesOf(TOutputFormat format) {
+    const TScriptDialect* dialect = FormatRow(format).dialect;
+    if (dialect == nullptr) return {};  // JSON lines' keys: any length, compared exactly
+    return {dialect->nameBytes, dialect->namesIgnoreCase};
+}
+
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b, TOutputFormat format) {
+    return NameRulesOf(format).ignoreCase ? AsciiLowerCase(a) == AsciiLowerCase(b) : a == b;
+}
+
+std::string FitTableName(std::string_view name, const CodePage* page, TOutputFormat format) {
+    std::string utf8;
+    if (IsWellFormedUtf8(name)) {
+        utf8.assign(name);
+    } else {
+        AppendCodePageAsUtf8(utf8, name, page != nullptr ? *page : *FindCodePage(kDefaultCodePage));
+    }
+    utf8.resize(Utf8Prefix(utf8, NameRulesOf(format).bytes).size());
+    return utf8;
+}
+
+namespace msg {
+const char* const kNoColumnForSqlite = "No field is exported, and an SQLite table needs a column.";
+
+std::string TooManyColumns(size_t columns, TOutputFormat format) {
+    const TScriptDialect& dialect = DialectOf(format);
+    return "The table has " + std::to_string(columns) + " columns, more than " + std::string(dialect.database) +
+           " takes (" + std::to_string(dialect.mostColumns) + ").";
+}
+
+std::string NameHoldsCarriageReturn(std::string_view name) {
+    return "The name \"" + std::string(name) + "\" holds a carriage return, which the sqlite3 shell does not keep.";
+}
+}  // namespace msg
+
+void CheckScriptLimits(std::string_view table, const std::vector<TScriptColumn>& columns, TOutputFormat format) {
+    const TScriptDialect& dialect = DialectOf(format);
+    if (columns.size() > dialect.mostColumns) throw Exception(msg::TooManyColumns(columns.size(), format));
+    if (dialect.keepsCarriageReturns) return;
+    if (table.find('\r') != std::string_view::npos) throw Exception(msg::NameHoldsCarriageReturn(table));
+    for (const TScriptColumn& c : columns) {
+        if (c.name.find('\r') != std::string::npos) throw Exception(msg::NameHoldsCarriageReturn(c.name));
+    }
+}
+
+void FitColumnName(std::vector<TScriptColumn>& columns, size_t i, TOutputFormat format, TRenamedColumns& renamed) {
+    const size_t bytes = NameRulesOf(format).bytes;
+    const std::string original = columns[i].name;
+    std::string base = original.empty() ? "field" + std::to_string(i + 1) : original;
+    base = std::string(Utf8Prefix(base, bytes));
+    std::string name = base;
+    auto taken = [&](const std::string& candidate) {
+        for (size_t k = 0; k < i; ++k) {
+            if (SameName(columns[k].name, candidate, format)) return true;
+        }
+        return false;
+    };
+    for (int n = 2; taken(name); ++n) {
+        std::string suffix(1, '_');
+        suffix.append(std::to_string(n));
+        name.assign(bytes != 0 ? Utf8Prefix(base, bytes - suffix.size()) : std::string_view(base));
+        name.append(suffix);
+    }
+    if (name != original && renamed.count++ == 0) {
+        renamed.firstName = original;
+        renamed.firstColumn = name;
+    }
+    columns[i].name = std::move(name);
+}
+
+TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format) {
+    TRenamedColumns renamed;
+    for (size_t i = 0; i < columns.size(); ++i) FitColumnName(columns, i, format, renamed);
+    return renamed;
+}
+
+std::string ColumnTypeName(const TScriptColumn& column, TOutputFormat format) {
+    return DialectOf(format).columnType(column);
+}
+
+void AppendQuotedName(std::string& out, std::string_view utf8) {
+    out.push_back('"');
+    for (char c : utf8) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void AppendTableName(std::string& out, std::string_view table, TOutputFormat format, const TScriptShape& shape) {
+    if (DialectOf(format).schemas) {
+        AppendQuotedName(out, shape.schema.empty() ? std::string_view("public") : std::string_view(shape.schema));
+        out.push_back('.');
+    }
+    AppendQuotedName(out, table);
+}
+
+namespace {
+// The savepoint of a table's part of a stream; each part releases it before the next begins.
+constexpr const char* kTableSavepoint = "quillex_table";
+}  // namespace
+
+std::string StreamBeginning(TOutputFormat format) {
+    std::string s(DialectOf(format).streamSettings);
+    return s.append("BEGIN;\n");
+}
+
+std::string StreamEnding() { return "COMMIT;\n"; }
+
+std::string ScriptBeginning(TOutputFormat format, std::string_view table, const std::vector<TScriptColumn>& columns,
+                            const TScriptShape& shape) {
+    const TScriptDialect& dialect = DialectOf(format);
+    std::string s(dialect.settings);
+    if (shape.inStream) {
+        s.append("SAVEPOINT ").append(kTableSavepoint).append(";\n");
+    } else {
+        s.append("BEGIN;\n");
+    }
+    if (dialect.schemas && !shape.schema.empty()) {
+        s.append("CREATE SCHEMA IF NOT EXISTS ");
+        AppendQuotedName(s, shape.schema);
+        s.append(";\n");
+    }
+    if (shape.replace) {
+        s.append("DROP TABLE IF EXISTS ");
+        AppendTableName(s, table, format, shape);
+        s.append(";\n");
+    }
+    s.append("CREATE TABLE ");
+    AppendTableName(s, table, format, shape);
+    s.append(" (");
+    for (size_t i = 0; i < columns.size(); ++i) {
+        s.append(i == 0 ? "\n    " : ",\n    ");
+        AppendQuotedName(s, columns[i].name);
+        s.push_back(' ');
+        s.append(ColumnTypeName(columns[i], format));
+    }
+    s.append(columns.empty() ? ");\n" : "\n);\n");
+    if (dialect.appendRowsStatement != nullptr) {
+        std::string qualified;
+        AppendTableName(qualified, table, format, shape);
+        dialect.appendRowsStatement(s, qualified, columns);
+    }
+    return s;
+}
+
+std::string InsertStatement(std::string_view table, const std::vector<TScriptColumn>& columns) {
+    std::string s = "INSERT INTO ";
+    AppendQuotedName(s, table);
+    s.append(" (");
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i != 0) s.push_back(',');
+        AppendQuotedName(s, columns[i].name);
+    }
+    s.append(") VALUES\n");
+    return s;
+}
+
+std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen, bool inStream) {
+    std::string s;
+    s.append(DialectOf(format).rowsEnd);
+    if (statementOpen) s.append(";\n");
+    if (!inStream) {
+        s.append(complete ? "COMMIT;\n" : "ROLLBACK;\n");
+    } else {
+        if (!complete) s.append("ROLLBACK TO SAVEPOINT ").append(kTableSavepoint).append(";\n");
+        s.append("RELEASE SAVEPOINT ").append(kTableSavepoint).append(";\n");
+    }
+    return s;
+}
+
+}  // namespace qz
