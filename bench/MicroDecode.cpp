@@ -4,7 +4,7 @@
 #include <string>
 
 #include "MicroSupport.h"
-#include "app/TextLine.h"
+#include "output/FieldText.h"
 #include "platform/Variant.h"
 
 namespace qz::bench {

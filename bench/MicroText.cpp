@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextLine.h"
+#include "output/FieldText.h"
 #include "platform/Convert.h"
 #include "platform/FloatText.h"
 #include "platform/Variant.h"

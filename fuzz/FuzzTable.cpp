@@ -18,9 +18,9 @@
 
 #include "FuzzScratch.h"
 #include "adt/QzADT.h"
-#include "app/PortableValue.h"
-#include "app/SqlScript.h"
-#include "app/TextLine.h"
+#include "output/PortableValue.h"
+#include "output/SqlScript.h"
+#include "output/FieldText.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 
