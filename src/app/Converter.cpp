@@ -214,7 +214,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
         const int64_t records = reader->RecordCount();
         TProgress progress(settings.Output.Progress, records);
         const int threads = TableThreads(settings);
-        if (threads > 1 && records >= kThreadedRecords && FilterRunsOnAnyThread(glue.FilterText)) {
+        if (threads > 1 && records >= kThreadedRecords && glue.FilterRunsOnAnyThread()) {
             const TParallelTable table{source, memo, settings, columns, records, reader->RecordLength(), *reader};
             RunRecordsInParallel(table, threads, processor, glue, writer, output, progress, tally, memoTally);
         } else {

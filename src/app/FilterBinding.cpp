@@ -63,6 +63,16 @@ bool TA::FilterHoldsForRecord() {
     return ToBoolean(filter_->EvaluateCompiledValue());
 }
 
+bool TA::FilterRunsOnAnyThread() {
+    if (FilterText.empty()) return true;
+    try {
+        if (!filter_) CompileFilter(FilterText);
+        return !filter_->DrawsInOrder();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void TA::CompileFilter(const std::string& text) {
     filter_ = std::make_unique<TQziParser>();
     filter_->OnEvaluate = [this](TQziParser& sender, std::string_view eval, const TArgumentSlots& args, int argCount,

@@ -69,6 +69,10 @@ public:
     // at the position of value in list1.
     void HandleEvaluate(TQziParser& sender, std::string_view eval, const TArgumentSlots& args, int argCount,
                         bool isChild, Variant& value, bool& done);
+    // Whether the filter may be evaluated for records on several threads at once: not when it
+    // calls RANDOM, which draws its sequence in record order, nor when it does not compile (the
+    // one-thread loop then raises the error where it always has, at the first record filtered).
+    bool FilterRunsOnAnyThread();
     // Forgets the compiled filter and its names bound to fields: a new table starts afresh.
     void ResetFilter() { filter_.reset(); }
     // The compiled filter, or nullptr (for tests).

@@ -230,10 +230,6 @@ int64_t RecordsPerBatch(size_t share, double bytesPerRecord) {
     return std::clamp<int64_t>(static_cast<int64_t>(records), 16, 65536);
 }
 
-bool FilterRunsOnAnyThread(const std::string& filterText) {
-    return AsciiUpperCase(filterText).find("RANDOM") == std::string::npos;
-}
-
 void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProcessor& mainProcessor, TA& mainGlue,
                           TLineWriter& mainWriter, TOutputBuffer& output, TProgress& progress, TRunTally& total,
                           TMemoTally& memo) {

@@ -59,10 +59,6 @@ TBatchPlan PlanBatches(int threads, uint32_t recordLength);
 // The records of a batch that lines of bytesPerRecord bytes each make three quarters of share.
 int64_t RecordsPerBatch(size_t share, double bytesPerRecord);
 
-// Whether the threaded loop may run the filter: RANDOM draws its sequence in record order, so a
-// filter that names it runs on one thread.
-bool FilterRunsOnAnyThread(const std::string& filterText);
-
 // Runs the records of the table on `threads` workers. total and memo receive the counts as
 // the batches are written (on an error, those up to the record that ended the run); a cut
 // table is noted in the main glue's warnings.

@@ -19,6 +19,9 @@ struct TBuiltinRow {
     std::string_view reads;
     TBuiltinFunction function;
     bool bare = false;  // recognised also when written without parentheses
+    // Its results depend on the calls before it in the run (RANDOM draws from one sequence):
+    // records must be filtered one after another, in record order.
+    bool drawsInOrder = false;
 };
 // Every built-in, in the order of the table.
 std::span<const TBuiltinRow> BuiltinTable();

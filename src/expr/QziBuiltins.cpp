@@ -16,7 +16,7 @@ namespace qz {
 namespace {
 
 constexpr TBuiltinRow kBuiltins[] = {
-    // name                   reads                         function, bare
+    // name                   reads                         function, bare, draws in order
     {"SUBSTR",             "2, 1, 0",                       BiSubstr},
     {"SUBSTRING",          "2, 1, 0",                       BiSubstr},
     {"COPY",               "2, 1, 0",                       BiSubstr},
@@ -50,7 +50,7 @@ constexpr TBuiltinRow kBuiltins[] = {
     {"ROUND",              "0",                             BiRound},
     {"DIV",                "0, 1",                          BiDiv},
     {"MOD",                "0, 1",                          BiMod},
-    {"RANDOM",             "0 when given",                  BiRandom, true},
+    {"RANDOM",             "0 when given",                  BiRandom, true, true},
     {"ABS",                "0",                             BiAbs},
     {"POWER",              "0, 1",                          BiPower},
     {"EXP",                "0",                             BiExp},
@@ -119,6 +119,14 @@ std::span<const TBuiltinRow> BuiltinTable() { return kBuiltins; }
 TBuiltinFunction FindBuiltin(std::string_view name) {
     const TBuiltinRow* row = FindRow(name);
     return row != nullptr ? row->function : nullptr;
+}
+
+bool BuiltinDrawsInOrder(TBuiltinFunction function) {
+    if (function == nullptr) return false;
+    for (const TBuiltinRow& row : kBuiltins) {
+        if (row.function == function && row.drawsInOrder) return true;
+    }
+    return false;
 }
 
 bool IsBareBuiltin(std::string_view name) {

@@ -25,6 +25,9 @@ using TBuiltinFunction = Variant (*)(TCallArgs& args);
 
 // The built-in of that name (ASCII letter case ignored), or nullptr.
 TBuiltinFunction FindBuiltin(std::string_view name);
+// Whether the built-in's results depend on the calls before it in the run (RANDOM): an
+// expression that calls one must see the records one after another, in record order.
+bool BuiltinDrawsInOrder(TBuiltinFunction function);
 // True for the built-ins recognised also when written without parentheses (the rows marked
 // bare: GETDATE, NOW and RANDOM).
 bool IsBareBuiltin(std::string_view name);

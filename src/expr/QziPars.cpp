@@ -1,6 +1,7 @@
 #include "expr/QziPars.h"
 
 #include <atomic>
+#include <vector>
 
 #include "expr/QziParseError.h"
 #include "platform/Text.h"
@@ -77,6 +78,19 @@ void TQziParser::Compile() {
 }
 
 void TQziParser::SetBoundNames(TBoundNames* names) { boundNames_ = names; }
+
+bool TQziParser::DrawsInOrder() {
+    if (!tree_) Compile();
+    // Every node, without recursion: a tree may be as deep as its text is long.
+    std::vector<const TExpNode*> pending{tree_.get()};
+    while (!pending.empty()) {
+        const TExpNode* node = pending.back();
+        pending.pop_back();
+        if (BuiltinDrawsInOrder(node->Builtin())) return true;
+        for (int i = 0; i < node->ChildCount(); ++i) pending.push_back(&node->GetChild(i));
+    }
+    return false;
+}
 
 void TQziParser::EvaluateCompiled(Variant& value) { value = EvaluateCompiledValue(); }
 

@@ -106,6 +106,9 @@ public:
     const TFastTree* CompiledFastTree() const { return fast_.get(); }
     // The kept tree, or nullptr.
     const TExpNode* CompiledTree() const { return tree_.get(); }
+    // Whether the expression calls a built-in whose results depend on the calls before it
+    // (RANDOM): compiled first when no tree is kept (raising its errors).
+    bool DrawsInOrder();
 
     // Gives the value of a name:
     //   1. unless ProcessBeforeEvent, OnEvaluate is asked first; a handler that sets Done

@@ -113,3 +113,36 @@ TEST(GlueFilter, OneGlueObjectConvertsTwoTablesWithTheirOwnFieldBindings) {
 
 }  // namespace
 }  // namespace qz
+
+namespace qz {
+namespace {
+
+// Whether a filter may run on several threads is asked of its compiled tree: a RANDOM call
+// anywhere in it keeps the records in order; the word in a text, a field's name or a quoted
+// name does not.
+TEST(GlueFilter, RunsOnAnyThreadUnlessItCallsRandom) {
+    const struct {
+        const char* filter;
+        bool anyThread;
+    } cases[] = {
+        {"", true},
+        {"NAME=\"RANDOM\"", true},
+        {"NAME='RANDOM(10)>5'", true},
+        {"NOW>0", true},
+        {"RANDOM(10)>5", false},
+        {"random(10)>5", false},
+        {"RANDOM>0.5", false},  // written bare
+        {"(ID>1)AND(IIF(ID>2, RANDOM(3), 0)=1)", false},
+        {"UPPER(NAME)=\"A\"", true},
+        {"(ID>", false},  // does not compile: the one-thread loop raises its error
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        TA glue;
+        glue.FilterText = c.filter;
+        EXPECT_EQ(glue.FilterRunsOnAnyThread(), c.anyThread);
+    }
+}
+
+}  // namespace
+}  // namespace qz

@@ -94,6 +94,8 @@ TEST_F(Threads, EveryFormatAndFilter) {
             {"/h", "/filter=(CITY<>'x')AND(ID>100)AND(ID<4000)"},
             {"/fields=ID;MEM;DBL", "/filter=NOW>0"},
             {"/filter=RANDOM(3)=1"},
+            {"/where=RANDOM(10)>5"},
+            {"/where=CITY<>\"RANDOM\""},
             // Fails at the record with ID 2500 (its line and the ones after it not written).
             {"/filter=1/(ID-2500)<>0"},
             // Under /strict the first Numeric text that is no number ends the run there.
