@@ -122,8 +122,9 @@ TEST(Statistics, LongBoundsAreLeftOut) {
     statistics.Write(w, 1);
     EXPECT_EQ(out, (TBytes{0x1C, 0x36, 0x00, 0x00}));
 
+    const std::string longest(kMaxStatisticsValueBytes, 'z');  // the builder keeps a view of it
     TStatisticsBuilder fits(column);
-    fits.Add(std::string(kMaxStatisticsValueBytes, 'z'));
+    fits.Add(longest);
     TBytes kept;
     TCompactWriter k(kept);
     fits.Write(k, 1);
