@@ -1,0 +1,231 @@
+#include "output/parquet/ParquetWriter.h"
+
+#include "output/parquet/Encodings.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+namespace qz::parquet {
+namespace {
+
+constexpr uint8_t kMagic[4] = {'P', 'A', 'R', '1'};
+
+const char* PhysicalName(TPhysical physical) {
+    switch (physical) {
+    case TPhysical::Boolean: return "Boolean";
+    case TPhysical::Int32: return "Int32";
+    case TPhysical::Int64: return "Int64";
+    case TPhysical::Double: return "Double";
+    case TPhysical::ByteArray: return "ByteArray";
+    case TPhysical::FixedLenByteArray: return "FixedLenByteArray";
+    }
+    return "?";
+}
+
+template <typename T>
+std::span<const uint8_t> LittleEndian(T value, uint8_t (&bytes)[sizeof(T)]) {
+    static_assert(std::endian::native == std::endian::little);
+    std::memcpy(bytes, &value, sizeof(T));
+    return bytes;
+}
+
+__int128 PowerOfTen(int32_t digits) {
+    __int128 p = 1;
+    for (int32_t d = 0; d < digits; ++d) p *= 10;
+    return p;
+}
+
+}  // namespace
+
+TParquetWriter::TParquetWriter(TStream& sink, std::vector<TColumnSpec> columns, TWriterOptions options)
+    : sink_(sink), columns_(std::move(columns)), options_(std::move(options)), compressor_(options_.compression) {
+    if (columns_.empty()) throw std::invalid_argument("a Parquet file needs at least one column");
+    if (options_.rowGroupBytes < 1 || options_.pageBytes < 1)
+        throw std::invalid_argument("Parquet row group and page sizes must be positive");
+    std::set<std::string_view> names;
+    for (const TColumnSpec& column : columns_) {
+        CheckColumn(column);
+        if (!names.insert(column.name).second)
+            throw std::invalid_argument("Parquet column \"" + column.name + "\" named twice");
+        chunks_.push_back(std::make_unique<TColumnChunk>(column));
+    }
+    filled_.assign(columns_.size(), 0);
+    sink_.Write(kMagic);
+}
+
+TParquetWriter::~TParquetWriter() = default;
+
+TColumnChunk& TParquetWriter::Take(size_t column, TPhysical physical, const char* call) {
+    if (finished_) throw std::logic_error(std::string(call) + " after Finish");
+    if (column >= columns_.size()) throw std::logic_error(std::string(call) + ": no column " + std::to_string(column));
+    const TColumnSpec& spec = columns_[column];
+    if (spec.physical != physical)
+        throw std::logic_error(std::string(call) + " on column \"" + spec.name + "\" of type " +
+                               PhysicalName(spec.physical));
+    if (filled_[column] != 0)
+        throw std::logic_error(std::string(call) + ": column \"" + spec.name + "\" has a value this row already");
+    filled_[column] = 1;
+    ++filledCount_;
+    return *chunks_[column];
+}
+
+void TParquetWriter::AppendNull(size_t column) {
+    if (column >= columns_.size()) throw std::logic_error("AppendNull: no column " + std::to_string(column));
+    Take(column, columns_[column].physical, "AppendNull").AppendNull();
+}
+
+void TParquetWriter::AppendBoolean(size_t column, bool value) {
+    const uint8_t byte = value ? 1 : 0;
+    Take(column, TPhysical::Boolean, "AppendBoolean").AppendFixed({&byte, 1});
+}
+
+void TParquetWriter::AppendInt32(size_t column, int32_t value) {
+    if (column < columns_.size() && columns_[column].logical == TLogical::Int16 &&
+        (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()))
+        throw std::logic_error("AppendInt32: " + std::to_string(value) + " outside column \"" +
+                               columns_[column].name + "\"'s 16 bits");
+    uint8_t bytes[4];
+    Take(column, TPhysical::Int32, "AppendInt32").AppendFixed(LittleEndian(value, bytes));
+}
+
+void TParquetWriter::AppendInt64(size_t column, int64_t value) {
+    uint8_t bytes[8];
+    Take(column, TPhysical::Int64, "AppendInt64").AppendFixed(LittleEndian(value, bytes));
+}
+
+void TParquetWriter::AppendDouble(size_t column, double value) {
+    uint8_t bytes[8];
+    Take(column, TPhysical::Double, "AppendDouble").AppendFixed(LittleEndian(value, bytes));
+}
+
+void TParquetWriter::AppendBytes(size_t column, std::string_view value) {
+    if (column < columns_.size() && columns_[column].physical == TPhysical::FixedLenByteArray) {
+        if (value.size() != static_cast<size_t>(columns_[column].fixedLength))
+            throw std::logic_error("AppendBytes: column \"" + columns_[column].name + "\" takes " +
+                                   std::to_string(columns_[column].fixedLength) + " bytes");
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(value.data()), value.size());
+        Take(column, TPhysical::FixedLenByteArray, "AppendBytes").AppendFixed(bytes);
+        return;
+    }
+    Take(column, TPhysical::ByteArray, "AppendBytes").AppendBytes(value);
+}
+
+void TParquetWriter::AppendDecimal(size_t column, __int128 unscaled) {
+    if (column >= columns_.size() || columns_[column].logical != TLogical::Decimal)
+        throw std::logic_error("AppendDecimal on a column that is not a decimal");
+    const TColumnSpec& spec = columns_[column];
+    const __int128 limit = PowerOfTen(spec.precision);
+    if (unscaled >= limit || unscaled <= -limit)
+        throw std::logic_error("AppendDecimal: value has more than " + std::to_string(spec.precision) +
+                               " digits for column \"" + spec.name + "\"");
+    switch (spec.physical) {
+    case TPhysical::Int32: {
+        uint8_t bytes[4];
+        Take(column, TPhysical::Int32, "AppendDecimal")
+            .AppendFixed(LittleEndian(static_cast<int32_t>(unscaled), bytes));
+        return;
+    }
+    case TPhysical::Int64: {
+        uint8_t bytes[8];
+        Take(column, TPhysical::Int64, "AppendDecimal")
+            .AppendFixed(LittleEndian(static_cast<int64_t>(unscaled), bytes));
+        return;
+    }
+    case TPhysical::FixedLenByteArray: {
+        uint8_t bytes[16];
+        const auto length = static_cast<size_t>(spec.fixedLength);
+        PutBigEndian(unscaled, std::span<uint8_t>(bytes, length));
+        Take(column, TPhysical::FixedLenByteArray, "AppendDecimal").AppendFixed({bytes, length});
+        return;
+    }
+    default:
+        throw std::logic_error("AppendDecimal on a column that is not a decimal");
+    }
+}
+
+void TParquetWriter::EndRow() {
+    if (finished_) throw std::logic_error("EndRow after Finish");
+    if (filledCount_ != columns_.size()) {
+        for (size_t c = 0; c < columns_.size(); ++c)
+            if (filled_[c] == 0) throw std::logic_error("EndRow: column \"" + columns_[c].name + "\" has no value");
+    }
+    std::fill(filled_.begin(), filled_.end(), 0);
+    filledCount_ = 0;
+    ++rows_;
+    ++groupRows_;
+    int64_t buffered = 0;
+    for (const auto& chunk : chunks_) buffered += chunk->BufferedBytes();
+    if (buffered >= options_.rowGroupBytes) FlushRowGroup();
+}
+
+void TParquetWriter::FlushRowGroup() {
+    TBytes group;
+    TCompactWriter g(group);
+    g.BeginList(1, TThriftType::Struct, static_cast<int64_t>(chunks_.size()));
+    const int64_t start = sink_.Position();
+    int64_t uncompressed = 0;
+    int64_t compressed = 0;
+    for (const auto& chunk : chunks_) {
+        const TColumnChunk::TWritten written = chunk->Flush(sink_, compressor_, options_.pageBytes, g);
+        uncompressed += written.uncompressed;
+        compressed += written.compressed;
+    }
+    g.FieldI64(2, uncompressed);
+    g.FieldI64(3, groupRows_);
+    g.FieldI64(5, start);
+    g.FieldI64(6, compressed);
+    if (rowGroupCount_ <= std::numeric_limits<int16_t>::max()) g.FieldI16(7, static_cast<int16_t>(rowGroupCount_));
+    g.EndStruct();
+    rowGroups_.insert(rowGroups_.end(), group.begin(), group.end());
+    ++rowGroupCount_;
+    groupRows_ = 0;
+}
+
+void TParquetWriter::Finish() {
+    if (finished_) throw std::logic_error("Finish called twice");
+    if (filledCount_ != 0) throw std::logic_error("Finish in the middle of a row");
+    if (groupRows_ > 0) FlushRowGroup();
+    finished_ = true;
+
+    TBytes footer;
+    TCompactWriter f(footer);
+    f.FieldI32(1, 1);  // version
+    f.BeginList(2, TThriftType::Struct, static_cast<int64_t>(columns_.size()) + 1);
+    f.BeginElementStruct();  // the root: a group of all the columns
+    f.FieldBinary(4, "schema");
+    f.FieldI32(5, static_cast<int32_t>(columns_.size()));
+    f.EndStruct();
+    for (const TColumnSpec& column : columns_) AppendSchemaElement(f, column);
+    f.FieldI64(3, rows_);
+    f.BeginList(4, TThriftType::Struct, rowGroupCount_);
+    f.ElementEncoded(rowGroups_);
+    if (!options_.keyValueMetadata.empty()) {
+        f.BeginList(5, TThriftType::Struct, static_cast<int64_t>(options_.keyValueMetadata.size()));
+        for (const auto& [key, value] : options_.keyValueMetadata) {
+            f.BeginElementStruct();
+            f.FieldBinary(1, key);
+            f.FieldBinary(2, value);
+            f.EndStruct();
+        }
+    }
+    if (!options_.createdBy.empty()) f.FieldBinary(6, options_.createdBy);
+    // Every column's statistics follow its type's own order.
+    f.BeginList(7, TThriftType::Struct, static_cast<int64_t>(columns_.size()));
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        f.BeginElementStruct();
+        f.BeginStruct(1);  // TYPE_ORDER
+        f.EndStruct();
+        f.EndStruct();
+    }
+    f.EndStruct();
+
+    const auto footerLength = static_cast<uint32_t>(footer.size());
+    AppendLe32(footer, footerLength);
+    footer.insert(footer.end(), std::begin(kMagic), std::end(kMagic));
+    sink_.Write(footer);
+}
+
+}  // namespace qz::parquet

@@ -1,0 +1,90 @@
+// Writes a table as a Parquet file, row by row.
+//
+// Every column is optional (a value or null in every row, nothing repeated). Rows are buffered
+// until the row group holds about rowGroupBytes, then each column is written as one column chunk
+// and the buffers are reused, so memory stays near rowGroupBytes whatever the table's size.
+// Equal input gives equal bytes.
+//
+//   TParquetWriter writer(stream, columns, options);   // writes "PAR1"
+//   for each row: one Append... per column, then writer.EndRow();
+//   writer.Finish();                                    // last row group and the footer
+//
+// A wrong call sequence (a column given no value or two in a row, a value of a type the column
+// does not hold, a call after Finish) throws std::logic_error. Errors of the stream propagate
+// as it throws them. A writer destroyed before Finish leaves an unfinished file.
+#pragma once
+
+#include "output/parquet/ColumnChunk.h"
+#include "output/parquet/Compression.h"
+#include "output/parquet/Schema.h"
+#include "platform/Streams.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qz::parquet {
+
+struct TWriterOptions {
+    TCompression compression = TCompression::Zstd;
+    // A row group is written once its buffered values pass this size.
+    int64_t rowGroupBytes = 64 << 20;
+    // Values a data page holds before it is compressed.
+    int64_t pageBytes = 1 << 20;
+    std::vector<std::pair<std::string, std::string>> keyValueMetadata;
+    std::string createdBy = "quillex";
+};
+
+class TParquetWriter {
+public:
+    // Throws std::invalid_argument for no columns, a repeated name or a column CheckColumn
+    // refuses.
+    TParquetWriter(TStream& sink, std::vector<TColumnSpec> columns, TWriterOptions options = {});
+    TParquetWriter(const TParquetWriter&) = delete;
+    TParquetWriter& operator=(const TParquetWriter&) = delete;
+    ~TParquetWriter();
+
+    void AppendNull(size_t column);
+    void AppendBoolean(size_t column, bool value);
+    // Int32 columns; an Int16 column takes -32768..32767 only.
+    void AppendInt32(size_t column, int32_t value);
+    void AppendInt64(size_t column, int64_t value);
+    // NaN and infinities are kept as they are.
+    void AppendDouble(size_t column, double value);
+    // ByteArray columns (text or binary; empty is a value, not null), or FixedLenByteArray
+    // columns with exactly fixedLength bytes.
+    void AppendBytes(size_t column, std::string_view value);
+    // Decimal columns: the unscaled value, of at most `precision` digits, stored as the column's
+    // Int32 or Int64, or in its FixedLenByteArray as big-endian two's complement.
+    void AppendDecimal(size_t column, __int128 unscaled);
+
+    // Every column has had exactly one value this row. May write a row group.
+    void EndRow();
+    // Writes the last row group, the footer, its length and "PAR1".
+    void Finish();
+
+    int64_t RowCount() const { return rows_; }
+    const std::vector<TColumnSpec>& Columns() const { return columns_; }
+
+private:
+    TColumnChunk& Take(size_t column, TPhysical physical, const char* call);
+    void FlushRowGroup();
+
+    TFileSink sink_;
+    const std::vector<TColumnSpec> columns_;
+    const TWriterOptions options_;
+    TCompressor compressor_;
+    std::vector<std::unique_ptr<TColumnChunk>> chunks_;
+    std::vector<uint8_t> filled_;  // per column: has a value this row
+    size_t filledCount_ = 0;
+    int64_t rows_ = 0;
+    int64_t groupRows_ = 0;
+    TBytes rowGroups_;  // the RowGroup structs written so far, encoded for the footer
+    int64_t rowGroupCount_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace qz::parquet

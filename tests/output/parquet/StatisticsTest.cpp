@@ -1,0 +1,135 @@
+// Column chunk bounds by each type's sort order (Statistics.h).
+#include "output/parquet/Encodings.h"
+#include "output/parquet/Statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace qz::parquet {
+namespace {
+
+template <typename T>
+std::string Le(T value) {
+    std::string bytes(sizeof(T), '\0');
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+}
+
+std::string Be9(__int128 value) {
+    TBytes bytes(9);
+    PutBigEndian(value, bytes);
+    return {bytes.begin(), bytes.end()};
+}
+
+const __int128 kNines19 = static_cast<__int128>(9999999999999999999ULL);
+
+struct TOrderCase {
+    const char* name;
+    TColumnSpec column;
+    std::vector<std::string> values;
+    std::string min;
+    std::string max;
+};
+
+TEST(Statistics, BoundsFollowTheColumnsOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const TOrderCase cases[] = {
+        {"int32 signed", {"i", TPhysical::Int32},
+         {Le<int32_t>(5), Le<int32_t>(-7), Le<int32_t>(INT32_MAX), Le<int32_t>(INT32_MIN)},
+         Le<int32_t>(INT32_MIN), Le<int32_t>(INT32_MAX)},
+        {"int64 signed", {"l", TPhysical::Int64}, {Le<int64_t>(1), Le<int64_t>(-1)}, Le<int64_t>(-1), Le<int64_t>(1)},
+        {"double ignores NaN", {"d", TPhysical::Double},
+         {Le(nan), Le(1.5), Le(-0.0), Le(-2.5), Le(inf), Le(nan)}, Le(-2.5), Le(inf)},
+        {"double infinities only", {"d", TPhysical::Double}, {Le(nan), Le(-inf), Le(nan)}, Le(-inf), Le(-inf)},
+        {"decimal 9 bytes signed", {"m", TPhysical::FixedLenByteArray, TLogical::Decimal, 19, 4, 9},
+         {Be9(1), Be9(-1), Be9(-kNines19), Be9(kNines19), Be9(0)}, Be9(-kNines19), Be9(kNines19)},
+        {"fixed bytes unsigned", {"f", TPhysical::FixedLenByteArray, TLogical::None, 0, 0, 2},
+         {std::string("\xFF\x00", 2), std::string("\x00\x01", 2), std::string("\x7F\xFF", 2)},
+         std::string("\x00\x01", 2), std::string("\xFF\x00", 2)},
+        {"text unsigned bytes", {"s", TPhysical::ByteArray, TLogical::String},
+         {"abc", "\xC3\xA9", "abd", "ab", "", "\x7F"}, "", "\xC3\xA9"},
+        {"boolean false first", {"b", TPhysical::Boolean}, {std::string(1, '\1'), std::string(1, '\0')},
+         std::string(1, '\0'), std::string(1, '\1')},
+    };
+    for (const auto& c : cases) {
+        TStatisticsBuilder statistics(c.column);
+        for (const std::string& v : c.values) statistics.Add(v);
+        ASSERT_TRUE(statistics.HasBounds()) << c.name;
+        EXPECT_EQ(statistics.Min(), c.min) << c.name;
+        EXPECT_EQ(statistics.Max(), c.max) << c.name;
+    }
+}
+
+// The Statistics struct as field 12 after field 11 (header 0x1C): null_count (3), max_value (5), min_value (6), both exact
+// (7, 8), nan_count (9) for doubles.
+TBytes DoubleStatistics(int64_t nulls, double min, double max, int64_t nans) {
+    TBytes out = {0x1C, 0x36, static_cast<uint8_t>(nulls * 2), 0x28, 0x08};
+    const std::string maxBytes = Le(max);
+    out.insert(out.end(), maxBytes.begin(), maxBytes.end());
+    out.insert(out.end(), {0x18, 0x08});
+    const std::string minBytes = Le(min);
+    out.insert(out.end(), minBytes.begin(), minBytes.end());
+    out.insert(out.end(), {0x11, 0x11, 0x16, static_cast<uint8_t>(nans * 2), 0x00});
+    return out;
+}
+
+TEST(Statistics, DoubleZerosAndNaNAsWritten) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const TColumnSpec column{"d", TPhysical::Double};
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        int64_t nulls;
+        TBytes bytes;
+    } cases[] = {
+        // A zero minimum is written -0.0 and a zero maximum +0.0, whichever zero was seen.
+        {"zero minimum", {0.0, 3.0}, 0, DoubleStatistics(0, -0.0, 3.0, 0)},
+        {"zero maximum", {-0.0, -1.0, nan}, 2, DoubleStatistics(2, -1.0, 0.0, 1)},
+        {"only zeros", {0.0}, 0, DoubleStatistics(0, -0.0, 0.0, 0)},
+        // No bound without a value that is not NaN: only the counts.
+        {"all NaN", {nan, nan}, 1, {0x1C, 0x36, 0x02, 0x66, 0x04, 0x00}},
+        {"all null", {}, 3, {0x1C, 0x36, 0x06, 0x66, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> held;
+        for (double v : c.values) held.push_back(Le(v));
+        TStatisticsBuilder statistics(column);
+        for (const std::string& v : held) statistics.Add(v);
+        for (int64_t n = 0; n < c.nulls; ++n) statistics.AddNull();
+        TBytes out;
+        TCompactWriter w(out);
+        w.FieldI32(11, 0);
+        out.clear();  // only the struct itself, written as field 12 after field 11
+        statistics.Write(w, 12);
+        EXPECT_EQ(out, c.bytes) << c.name;
+    }
+}
+
+TEST(Statistics, LongBoundsAreLeftOut) {
+    const TColumnSpec column{"memo", TPhysical::ByteArray, TLogical::String};
+    const std::string longText(kMaxStatisticsValueBytes + 1, 'z');
+    TStatisticsBuilder statistics(column);
+    statistics.Add("a");
+    statistics.Add(longText);
+    TBytes out;
+    TCompactWriter w(out);
+    statistics.Write(w, 1);
+    EXPECT_EQ(out, (TBytes{0x1C, 0x36, 0x00, 0x00}));
+
+    const std::string longest(kMaxStatisticsValueBytes, 'z');  // the builder keeps a view of it
+    TStatisticsBuilder fits(column);
+    fits.Add(longest);
+    TBytes kept;
+    TCompactWriter k(kept);
+    fits.Write(k, 1);
+    EXPECT_EQ(kept.size(), 1 + 2 + 2 * (2 + kMaxStatisticsValueBytes) + 2 + 1);
+}
+
+}  // namespace
+}  // namespace qz::parquet
