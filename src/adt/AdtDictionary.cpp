@@ -180,7 +180,7 @@ private:
     void Load() {
         reader_.FileName = name_;
         reader_.MemoFileName = memoPath_.empty() || !FileExists(memoPath_) ? std::string() : memoPath_;
-        reader_.LoadRowStatutes = {rsNormal};
+        reader_.LoadRowStatuses = {rsNormal};
         reader_.OnHeaderFault = [this](const std::string& fault) { Damaged(fault); };
         stream_.Seek(0, SeekOrigin::Begin);
         try {

@@ -8,7 +8,7 @@
 //
 //   TADT reader;
 //   reader.FileName = path;                       // the memo file is found beside it
-//   reader.LoadRowStatutes = {rsNormal};          // deleted records are not delivered
+//   reader.LoadRowStatuses = {rsNormal};          // deleted records are not delivered
 //   auto stream = TFileStream::OpenRead(path);
 //   reader.LoadFromStream(*stream);               // header, descriptors, deleted set, password
 //   for (int64_t n = 0; n < reader.RecordCount(); ++n) {
@@ -72,8 +72,8 @@ using TQziOnPasswordEvent = std::function<void(TADT& sender, std::string& passwo
 
 // Outcome of LoadRecord.
 enum class TAdtRecordState {
-    Delivered,  // read; its status is in LoadRowStatutes
-    Skipped,    // read; its status is not in LoadRowStatutes (a deleted record, say)
+    Delivered,  // read; its status is in LoadRowStatuses
+    Skipped,    // read; its status is not in LoadRowStatuses (a deleted record, say)
     NotInFile,  // the record does not lie wholly in the file: end the record loop
     NoTable,    // no table stream (nothing loaded, or loaded by LoadFromFile)
 };
@@ -150,9 +150,9 @@ public:
     void EndLoad() override;
     // True when record n lies wholly in the file (same as RecordInFile); never throws.
     bool SeekRecord(int64_t n) override;
-    // Reads record n and, when its status is in LoadRowStatutes, raises OnCellValue for each
+    // Reads record n and, when its status is in LoadRowStatuses, raises OnCellValue for each
     // field (row r) and SetRowStatus(0, r, status). Returns false when the record is not
-    // delivered: its status is not in LoadRowStatutes, or it does not lie wholly in the file.
+    // delivered: its status is not in LoadRowStatuses, or it does not lie wholly in the file.
     // Returns true without events when no table is loaded, or OnCellValue is unassigned.
     bool ReadRecord(int64_t n, int64_t r) override;
     // The field whose name equals name (ASCII case ignored), else the inherited answer.

@@ -116,13 +116,8 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     // describe a table (before the password is checked), names of /fields= that match nothing.
     auto load = [&] {
         sourceStream->SetPosition(0);
-        reader->LoadOnDemand = true;
-        reader->FileName = source;
-        reader->MemoFileName = memo;
-        reader->Password = settings.Password;
-        reader->IgnorePassword = settings.IgnorePassword;
+        PrepareReader(*reader, source, memo, settings);
         reader->ScanThreads = TableThreads(settings);
-        reader->LoadRowStatutes = TQziRowStatuses{rsNormal};
         reader->OnHeaderFault = [&warnings](const std::string& fault) {
             warnings.Note(TWarningKind::DamagedHeader, msg::DamagedHeader(fault));
         };
@@ -218,31 +213,16 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
             const TParallelTable table{source, memo, settings, columns, records, reader->RecordLength(), *reader};
             RunRecordsInParallel(table, threads, processor, glue, writer, output, progress, tally, memoTally);
         } else {
-            // What the records came to, also when one ends the run.
-            auto settle = [&] {
+            try {
+                ConvertRecordsHere(processor, 0, records, output, &progress, warnings, records);
+            } catch (...) {
+                // What the records came to, also when one ends the run.
                 tally = processor.Tally();
                 memoTally = MemoTallyOf(*reader);
-            };
-            for (int64_t r = 0; r < records; ++r) {
-                progress.RecordRead(r);
-                TRecordStep step;
-                try {
-                    ThrowIfStopped();
-                    step = processor.Process(r, line, true);
-                } catch (...) {
-                    settle();
-                    throw;
-                }
-                if (step == TRecordStep::NotInFile) {
-                    // The file ends here (it may have shrunk while it was read); under /strict
-                    // the run ends here.
-                    settle();
-                    warnings.Note(TWarningKind::CutTable, msg::CutTable(reader->RecordsInFile(), records));
-                    break;
-                }
-                if (step == TRecordStep::Written) output.LineDone(r);
+                throw;
             }
-            settle();
+            tally = processor.Tally();
+            memoTally = MemoTallyOf(*reader);
         }
         if (script) {
             line.append(writer.ScriptEnding(true));

@@ -66,12 +66,7 @@ public:
     TWorker(const TParallelTable& table) {
         const TConversionSettings& settings = table.settings;
         stream_ = TFileStream::OpenRead(table.source);
-        reader_.LoadOnDemand = true;
-        reader_.FileName = table.source;
-        reader_.MemoFileName = table.memoName;
-        reader_.Password = settings.Password;
-        reader_.IgnorePassword = settings.IgnorePassword;
-        reader_.LoadRowStatutes = TQziRowStatuses{rsNormal};
+        PrepareReader(reader_, table.source, table.memoName, settings);
         reader_.DeletedRecordsFrom = &table.loaded;
         reader_.LoadFromStream(*stream_);
         glue_.Reader = &reader_;
@@ -315,7 +310,7 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
             return;
         }
         // The records the worker left: converted here, straight to the output.
-        for (int64_t r = b.stoppedAt; r >= 0 && r < b.end; ++r) {
+        if (b.stoppedAt >= 0) {
             const TRunTally before = mainProcessor.Tally();
             const TMemoTally memoBefore = MemoTallyOf(mainReader);
             auto account = [&] {
@@ -325,18 +320,14 @@ void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProce
             };
             TRecordStep step;
             try {
-                ThrowIfStopped();
-                step = mainProcessor.Process(r, line, true);
+                step = ConvertRecordsHere(mainProcessor, b.stoppedAt, b.end, output, nullptr, mainGlue.Warnings,
+                                          table.records);
             } catch (...) {
                 account();
                 throw;
             }
             account();
-            if (step == TRecordStep::Written) output.LineDone(r);
-            if (step == TRecordStep::NotInFile) {
-                noteCut(mainReader.RecordsInFile());
-                return;
-            }
+            if (step == TRecordStep::NotInFile) return;
         }
         ring.Written(k);
     }

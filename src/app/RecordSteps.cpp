@@ -3,8 +3,11 @@
 #include "adt/AdtMemo.h"
 #include "app/Converter.h"
 #include "app/LazyRow.h"
+#include "app/Progress.h"
 #include "app/TargetCheck.h"
+#include "output/OutputBuffer.h"
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 
 namespace qz {
 
@@ -160,6 +163,35 @@ void TRecordProcessor::WriteLine(int64_t r, std::string& line) {
                                                                   reader_.FieldName(tally_.firstUnfitField)));
     }
     if (warnings.Strict()) CheckMemos();
+}
+
+void PrepareReader(TADT& reader, const std::string& source, const std::string& memo,
+                   const TConversionSettings& settings) {
+    reader.LoadOnDemand = true;
+    reader.FileName = source;
+    reader.MemoFileName = memo;
+    reader.Password = settings.Password;
+    reader.IgnorePassword = settings.IgnorePassword;
+    reader.LoadRowStatuses = TQziRowStatuses{rsNormal};
+}
+
+TRecordStep ConvertRecordsHere(TRecordProcessor& processor, int64_t from, int64_t end, TOutputBuffer& output,
+                               TProgress* recordsRead, TWarnings& warnings, int64_t announced) {
+    std::string& line = output.Buffer();
+    TRecordStep step = TRecordStep::NotDelivered;
+    for (int64_t r = from; r < end; ++r) {
+        if (recordsRead != nullptr) recordsRead->RecordRead(r);
+        ThrowIfStopped();
+        step = processor.Process(r, line, true);
+        if (step == TRecordStep::NotInFile) {
+            // The file ends here (it may have shrunk while it was read); under /strict the run
+            // ends here.
+            warnings.Note(TWarningKind::CutTable, msg::CutTable(processor.Reader().RecordsInFile(), announced));
+            break;
+        }
+        if (step == TRecordStep::Written) output.LineDone(r);
+    }
+    return step;
 }
 
 }  // namespace qz

@@ -1,6 +1,7 @@
-// The work of one record, from the reader through the filter to its line: the same steps for the
-// one-thread record loop (app/Converter.cpp) and for each worker of the threaded loop
-// (app/ParallelRecords.h), so that both give the same lines, counts, warnings and errors.
+// The work of one record, from the reader through the filter to its line, and of a stretch of
+// records converted straight to the output: the same steps for the one-thread run
+// (app/Converter.cpp) and for the threaded loop's workers and writer (app/ParallelRecords.h), so
+// that both give the same lines, counts, warnings and errors.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,15 @@
 #include "cells/QzCells.h"
 
 namespace qz {
+
+class TOutputBuffer;
+class TProgress;
+
+// Prepares a reader of the table `source` for a run with these settings: loaded on demand, its
+// memo file the one chosen for the run, the settings' password, records read with their deleted
+// flag. The one place a run's readers are set up; the caller loads it.
+void PrepareReader(TADT& reader, const std::string& source, const std::string& memo,
+                   const TConversionSettings& settings);
 
 // What a stretch of records came to. A record that ends the run by an error counts as read and
 // delivered, not as written or skipped.
@@ -66,6 +76,7 @@ public:
 
     const TRunTally& Tally() const { return tally_; }
     TRunTally& Tally() { return tally_; }
+    TADT& Reader() const { return reader_; }
 
 private:
     bool HoldsLongMemo();
@@ -88,5 +99,12 @@ private:
     bool piecesPossible_ = false;  // a column may be written in pieces
     TRunTally tally_;
 };
+
+// Converts records [from, end) on this thread, each line straight to the output (recordsRead told
+// of each record when given). Stops at the end of the file, noting that the table is cut (its
+// header announced `announced` records): NotInFile then, otherwise the last record's step.
+// Raises what ends the run at a record; the processor's tally counts up to it.
+TRecordStep ConvertRecordsHere(TRecordProcessor& processor, int64_t from, int64_t end, TOutputBuffer& output,
+                               TProgress* recordsRead, TWarnings& warnings, int64_t announced);
 
 }  // namespace qz

@@ -119,7 +119,7 @@ public:
 
     TOnLoadProgress OnLoadProgress;
     TQziColumnNameKind NameKind = nkAlphabet;
-    TQziRowStatuses LoadRowStatutes{rsNormal};
+    TQziRowStatuses LoadRowStatuses{rsNormal};
     TQziParseItems ParseItems{ipiText, ipiBLOB, ipiSummaryInformation};
     bool CheckFileExists = true;
     TSpreadSheets Sheets;

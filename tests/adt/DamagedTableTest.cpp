@@ -49,7 +49,7 @@ Outcome Read(const std::string& bytes, size_t keepCells = 64) {
     Outcome out;
     TMemoryStream stream(std::vector<unsigned char>(bytes.begin(), bytes.end()));
     TADT reader;
-    reader.LoadRowStatutes = {rsNormal, rsDeleted};
+    reader.LoadRowStatuses = {rsNormal, rsDeleted};
     reader.OnCellValue = [&](TCustomSpreadSheetFile&, int32_t, int64_t row, int32_t column, int32_t, const Variant& value,
                              TAlignment alignment, TQziCellType cellType) {
         ++out.cellEvents;

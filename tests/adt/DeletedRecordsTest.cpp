@@ -108,7 +108,7 @@ TEST(DeletedRecords, DeliveredWhenAskedForWithTheirStatusAndLink) {
     const TableImage image = TenRecords({1, 4});  // chain: header -> 5 (record 4) -> 2 (record 1) -> 0
     auto stream = StreamOf(image.adt);
     TADT reader;
-    reader.LoadRowStatutes = {rsNormal, rsDeleted};
+    reader.LoadRowStatuses = {rsNormal, rsDeleted};
     EventLog log;
     log.Attach(reader);
     reader.LoadFromStream(*stream);
@@ -129,7 +129,7 @@ TEST(DeletedRecords, OnlyDeletedRecordsWhenOnlyThoseAreAsked) {
     const TableImage image = TenRecords({1, 4});
     auto stream = StreamOf(image.adt);
     TADT reader;
-    reader.LoadRowStatutes = {rsDeleted};
+    reader.LoadRowStatuses = {rsDeleted};
     reader.LoadFromStream(*stream);
     std::vector<int64_t> delivered;
     for (int64_t n = 0; n < reader.RecordCount(); ++n) {
@@ -165,7 +165,7 @@ TEST(DeletedRecords, FullLoadFromFileStoresStatusesInTheSheet) {
     TenRecords({2}).Save(path);
     TADT reader;
     reader.LoadOnDemand = false;
-    reader.LoadRowStatutes = {rsNormal, rsDeleted};
+    reader.LoadRowStatuses = {rsNormal, rsDeleted};
     reader.LoadFromFile(path);
     TSpreadSheetCells& cells = reader.Sheets.SheetAt(0).Cells;
     ASSERT_EQ(cells.Count(), 10);

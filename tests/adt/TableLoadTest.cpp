@@ -167,7 +167,7 @@ TEST(TableLoad, AutoDimensionFollowsTheDeliveredStatuses) {
     TADT reader;
     reader.LoadFromStream(*stream);
     EXPECT_TRUE(reader.Sheets.SheetAt(0).Cells.AutoDimension);
-    reader.LoadRowStatutes = {rsNormal, rsDeleted};
+    reader.LoadRowStatuses = {rsNormal, rsDeleted};
     reader.LoadFromStream(*stream);
     EXPECT_FALSE(reader.Sheets.SheetAt(0).Cells.AutoDimension);
 }

@@ -215,7 +215,7 @@ protected:
         stream_ = TFileStream::OpenRead(path_);
         reader_.LoadOnDemand = true;
         reader_.FileName = path_;
-        reader_.LoadRowStatutes = TQziRowStatuses{rsNormal};
+        reader_.LoadRowStatuses = TQziRowStatuses{rsNormal};
         reader_.LoadFromStream(*stream_);
         for (TSpreadSheetRow* row : {&fastRow_, &generalRow_}) {
             for (int32_t i = 0; i < reader_.FieldCount(); ++i) row->Cells.push_back(std::make_unique<TQziCell>());

@@ -28,7 +28,7 @@ TEST(SheetFile, Defaults) {
     EXPECT_EQ(file.SheetIndex, -1);
     EXPECT_FALSE(file.LoadOnDemand);
     EXPECT_EQ(file.NameKind, nkAlphabet);
-    EXPECT_EQ(file.LoadRowStatutes, TQziRowStatuses{rsNormal});
+    EXPECT_EQ(file.LoadRowStatuses, TQziRowStatuses{rsNormal});
     EXPECT_EQ(file.ParseItems.Bits(), 19);
     EXPECT_TRUE(file.CheckFileExists);
     EXPECT_EQ(file.Sheets.Count(), 0);
