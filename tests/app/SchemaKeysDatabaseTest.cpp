@@ -59,8 +59,9 @@ AdtDictRelation Relation(const char* name, const char* parent, const char* paren
     return r;
 }
 
-// Hostile texts: a comment and a key name that try to end their quotes and run SQL.
+// Hostile texts: a comment, a default and a key name that try to end their quotes and run SQL.
 const char* const kHostileComment = "Buyers' list\\\r\n'); DROP TABLE \"orders\"; --\n.shell echo x";
+const char* const kHostileDefault = "\"it's \\ '); DROP TABLE buyers; --\"";
 const char* const kHostileKey = "REF\"'); DROP TABLE lines; --";
 
 // lines (child of orders), orders (child of buyers), buyers, notes (no rows): in this order.
@@ -78,7 +79,7 @@ Database Shop() {
     lines.PrimaryKey = "LINEKEY";
     AdtDictTable orders;
     orders.Name = "orders";
-    orders.Fields = {Field(3, "Placed", "TODAY()"), Field(4, "Qty", "1"), Field(5, "Note", "'none'"),
+    orders.Fields = {Field(3, "Placed", "TODAY()"), Field(4, "Qty", "1"), Field(5, "Note", kHostileDefault),
                      Field(6, "Stamp", "NOW()")};
     orders.Keys = {Key("ORDNUM", "Id", true), Key("BYBUYER", "Buyer", false), Key(kHostileKey, "Ref", true)};
     orders.PrimaryKey = "ORDNUM";
@@ -248,7 +249,7 @@ TEST_F(SchemaKeysDatabase, PostgresHoldsAndEnforcesTheKeys) {
               "orders|Buyer|citext|NO|-|-\n"
               "orders|Placed|date|NO|CURRENT_DATE|-\n"
               "orders|Qty|int4|NO|1|-\n"
-              "orders|Note|text|NO|'none'::text|-\n"
+              "orders|Note|text|NO|'it''s \\ ''); DROP TABLE buyers; --'::text|-\n"
               "orders|Stamp|timestamp|NO|LOCALTIMESTAMP|-\n"
               "orders|Ref|text|NO|-|-\n");
     ASSERT_EQ(Psql(db, "SELECT obj_description('public.buyers'::regclass, 'pg_class') = E'" +
@@ -265,7 +266,7 @@ TEST_F(SchemaKeysDatabase, PostgresHoldsAndEnforcesTheKeys) {
                        "SELECT \"Label\", \"Active\" FROM buyers WHERE \"Code\" = 'aCmE';\n"),
               0)
         << err_;
-    EXPECT_EQ(out_, "8|1|none|t|t\n1\nAcme Corp|t\n");
+    EXPECT_EQ(out_, "8|1|it's \\ '); DROP TABLE buyers; --|t|t\n1\nAcme Corp|t\n");
 
     // Each rule refuses the row that breaks it.
     const struct {
@@ -353,7 +354,7 @@ TEST_F(SchemaKeysDatabase, SqliteHoldsAndEnforcesTheKeys) {
               "Buyer|TEXT|-|0\n"
               "Placed|TEXT|date('now','localtime')|0\n"
               "Qty|INTEGER|1|0\n"
-              "Note|TEXT|'none'|0\n"
+              "Note|TEXT|'it''s \\ ''); DROP TABLE buyers; --'|0\n"
               "Stamp|TEXT|datetime('now','localtime')|0\n"
               "Ref|TEXT|-|0\n"
               "Code|TEXT|-|1\n"
@@ -375,7 +376,7 @@ TEST_F(SchemaKeysDatabase, SqliteHoldsAndEnforcesTheKeys) {
                               "SELECT \"Label\", \"Active\" FROM buyers WHERE \"Code\" = 'aCmE';\n"),
               0)
         << err_;
-    EXPECT_EQ(out_, "8|1|none|1|1\n1\nAcme Corp|1\n");
+    EXPECT_EQ(out_, "8|1|it's \\ '); DROP TABLE buyers; --|1|1\n1\nAcme Corp|1\n");
     const struct {
         const char* name;
         const char* sql;
