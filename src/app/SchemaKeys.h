@@ -14,8 +14,8 @@
 //   column type                               citext when TKeyField::ciString, else as usual
 //   after a column's type                     ColumnClauses: identity or    ColumnClauses: PRIMARY
 //                                             DEFAULT                       KEY, DEFAULT, COLLATE
-//   before a column's name / the first column ColumnComment, TableComment   (SQLite only)
-//   after the last column, inside ( )         TableConstraints              (SQLite only)
+//   before a column's name / the first column (COMMENT ON, after the rows)  ColumnComment, TableComment
+//   after the last column, inside ( )         (ALTER TABLE, after the rows) TableConstraints
 //   after the rows                            AfterRows                     AfterRows
 //   after every table, before COMMIT          AfterAllTables                AfterAllTables
 //
