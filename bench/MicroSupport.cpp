@@ -36,7 +36,7 @@ OpenTable OpenBenchTable(int64_t records) {
     t.reader = std::make_unique<TADT>();
     t.reader->LoadOnDemand = true;
     t.reader->FileName = path;
-    t.reader->LoadRowStatutes = TQziRowStatuses{rsNormal};
+    t.reader->LoadRowStatuses = TQziRowStatuses{rsNormal};
     t.reader->LoadFromStream(*t.stream);
     return t;
 }

@@ -44,7 +44,7 @@ void CheckLoadError(const qz::Exception& e) {
 
 void Configure(qz::TADT& reader, uint8_t flags) {
     reader.FileName = gTablePath;
-    reader.LoadRowStatutes = (flags & qz::fuzz::kDeliverDeleted) ? qz::TQziRowStatuses{qz::rsNormal, qz::rsDeleted}
+    reader.LoadRowStatuses = (flags & qz::fuzz::kDeliverDeleted) ? qz::TQziRowStatuses{qz::rsNormal, qz::rsDeleted}
                                                                  : qz::TQziRowStatuses{qz::rsNormal};
     if (flags & qz::fuzz::kMemoReferences) reader.ParseItems = qz::TQziParseItems{qz::ipiText};
 }
