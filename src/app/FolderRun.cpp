@@ -9,6 +9,7 @@
 #include "adt/AdtMemo.h"
 #include "app/Converter.h"
 #include "app/Progress.h"
+#include "app/SchemaPlan.h"
 #include "app/ScriptStream.h"
 #include "output/SqlScript.h"
 #include "app/StandardTarget.h"
@@ -54,6 +55,8 @@ std::string NoTableChosen(const std::string& source) {
     return "No table of the folder \"" + source + "\" is chosen by /tables= and /exclude=.";
 }
 
+std::string TableFileMissing(const std::string& path) { return "the table file \"" + path + "\" is missing."; }
+
 std::string OneTableNameForSeveral(const std::string& table, size_t tables) {
     return "/table=" + table + " names one table for the " + std::to_string(tables) +
            " tables of the folder; nothing was converted.";
@@ -74,6 +77,26 @@ struct TTableResult {
 std::string CountsText(const TRunCounts& c) {
     return std::to_string(c.Written) + " written, " + std::to_string(c.Filtered) + " skipped by the filter, " +
            std::to_string(c.Deleted) + " deleted";
+}
+
+// A table's settings in a run of several: a dictionary's table named as the dictionary names it
+// and read as the dictionary reads it.
+TConversionSettings SettingsOf(const TConversionSettings& settings, const TRunTable& table) {
+    TConversionSettings one = settings;
+    if (!table.tableName.empty()) one.TableName = table.tableName;
+    if (table.boundToDictionary) one.IgnorePassword = true;
+    return one;
+}
+
+// The first data dictionary (a file whose name ends in .add) of a folder; empty when none.
+std::string DictionaryOfFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::string reason;
+    if (!ListFolder(folder, names, reason)) return {};
+    for (const std::string& name : names) {
+        if (name.size() > 4 && AsciiLowerCase(name.substr(name.size() - 4)) == ".add") return name;
+    }
+    return {};
 }
 
 // Converts one table on the calling thread, as a run of its own would: its own glue object,
@@ -101,27 +124,24 @@ TTableResult ConvertOne(const std::string& path, const std::string& target, cons
 // written to one file of the target folder (names that differ only in the letter case of their
 // extension), two tables that a script would load into one table of the database (names equal
 // once fitted to the database's rules), and /table= naming one table for several.
-void CheckTargetsApart(const std::vector<std::string>& tables, const std::string& source, bool stream,
-                       const TConversionSettings& settings) {
+void CheckTargetsApart(const std::vector<TRunTable>& tables, bool stream, const TConversionSettings& settings) {
     const bool script = IsScriptFormat(settings.Format);
     if (script && !settings.TableName.empty() && tables.size() > 1) {
         throw Exception(msg::OneTableNameForSeveral(settings.TableName, tables.size()));
     }
-    std::vector<std::string> files, names;
+    std::vector<std::string> names;
     const CodePage* page = FindCodePage(settings.Output.CodePage);
-    for (const std::string& table : tables) {
-        files.push_back(TargetFileFor(table, settings.Format));
-        if (script) {
-            names.push_back(FitTableName(ScriptTableName(settings, JoinPath(source, table)), page, settings.Format));
-        }
+    for (const TRunTable& table : tables) {
+        if (script) names.push_back(FitTableName(ScriptTableName(SettingsOf(settings, table), table.path), page,
+                                                 settings.Format));
     }
     for (size_t i = 0; i < tables.size(); ++i) {
         for (size_t k = 0; k < i; ++k) {
-            if (!stream && files[k] == files[i]) {
-                throw Exception(msg::TablesIntoOneFile(tables[k], tables[i], files[i]));
+            if (!stream && tables[k].targetFile == tables[i].targetFile) {
+                throw Exception(msg::TablesIntoOneFile(tables[k].label, tables[i].label, tables[i].targetFile));
             }
             if (script && SameName(names[k], names[i], settings.Format)) {
-                throw Exception(msg::TablesIntoOneTable(tables[k], tables[i], names[i]));
+                throw Exception(msg::TablesIntoOneTable(tables[k].label, tables[i].label, names[i]));
             }
         }
     }
@@ -243,8 +263,30 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     const bool stream = target == kStandardOutputTarget;
     if (stream && !IsScriptFormat(settings.Format)) throw Exception(msg::kStreamNeedsScripts);
     TWarnings folderWarnings(settings.Strict);
-    const std::vector<std::string> tables = ChosenTablesOfFolder(source, settings, folderWarnings);
-    CheckTargetsApart(tables, source, stream, settings);
+    std::vector<TRunTable> tables;
+    for (const std::string& name : ChosenTablesOfFolder(source, settings, folderWarnings)) {
+        const std::string path = JoinPath(source, name);
+        tables.push_back({name, path, TargetFileFor(name, settings.Format), std::string(), false});
+    }
+    CheckTargetsApart(tables, stream, settings);
+    if (const std::string dictionary = DictionaryOfFolder(source); !dictionary.empty()) {
+        folderWarnings.Suggest(TWarningKind::DictionaryInFolder, msg::DictionaryInFolder(dictionary));
+    }
+    std::unique_ptr<TSchemaPlan> plan;
+    if (IsScriptFormat(settings.Format) && settings.Keys == TKeysChoice::Declared) {
+        std::vector<TPlannedTable> planned;
+        for (const TRunTable& table : tables) {
+            planned.push_back({table.path, ScriptTableName(SettingsOf(settings, table), table.path)});
+        }
+        plan = TSchemaPlan::FromIndexFiles(planned, settings, folderWarnings);
+    }
+    return ConvertTables(glue, tables, target, settings, folderWarnings, plan.get());
+}
+
+bool ConvertTables(TA& glue, const std::vector<TRunTable>& tables, const std::string& target,
+                   const TConversionSettings& settings, TWarnings& folderWarnings, const TSchemaPlan* plan) {
+    const bool stream = target == kStandardOutputTarget;
+    if (stream && !IsScriptFormat(settings.Format)) throw Exception(msg::kStreamNeedsScripts);
     std::string reason;
     if (!stream) {
         const PathKind kind = KindOfPath(target);
@@ -270,21 +312,23 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     if (stream) {
         // Standard output may be no table of the folder nor its memo file (a shell's ">>" onto
         // one): refused before anything is written, as for a single table.
-        for (const std::string& table : tables) {
-            const std::string path = JoinPath(source, table);
+        for (const TRunTable& table : tables) {
+            const std::string& path = table.path;
             const std::string memo = FindMemoFile(path);
             if (StandardOutputIsFile(path) || (!memo.empty() && StandardOutputIsFile(memo))) {
                 throw Exception(msg::kTargetIsSource);
             }
         }
         standardOutput = OpenStandardOutput();
-        scripts = std::make_unique<TScriptStream>(*standardOutput, tables.size(), settings.Format);
+        scripts = std::make_unique<TScriptStream>(*standardOutput, tables.size(), settings.Format,
+                                                  plan != nullptr ? TSchemaPlan::StreamPreamble(settings.Format)
+                                                                  : std::string());
     }
 
     // /progress: the tables' announced records, read from their headers, make the run's total.
     std::vector<int64_t> announced(tables.size(), 0);
     if (settings.Output.Progress) {
-        for (size_t i = 0; i < tables.size(); ++i) announced[i] = AnnouncedRecords(JoinPath(source, tables[i]));
+        for (size_t i = 0; i < tables.size(); ++i) announced[i] = AnnouncedRecords(tables[i].path);
     }
     int64_t allRecords = 0;
     for (const int64_t n : announced) allRecords += n;
@@ -294,14 +338,16 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < tables.size(); i = next++) {
-            progress.TableBegins(tables[i]);
+            progress.TableBegins(tables[i].label);
             struct Ended {
                 TFolderProgress& progress;
                 const std::string& name;
                 int64_t records;
                 ~Ended() { progress.TableEnds(name, records); }
-            } ended{progress, tables[i], announced[i]};
-            const std::string path = JoinPath(source, tables[i]);
+            } ended{progress, tables[i].label, announced[i]};
+            const std::string& path = tables[i].path;
+            TConversionSettings oneSettings = SettingsOf(tableSettings, tables[i]);
+            if (plan != nullptr) oneSettings.TableKeys = plan->KeysOf(i);
             if (StopSignal() != 0) {
                 // Stopped by a signal: the tables not begun are not begun, and no file of theirs made.
                 results[i].failed = true;
@@ -309,12 +355,18 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
                 if (stream) scripts->PartDone(i);
                 continue;
             }
+            if (!FileExists(path)) {
+                // A table of a dictionary whose file is missing fails alone.
+                results[i].failed = true;
+                results[i].message = msg::TableFileMissing(path);
+                if (stream) scripts->PartDone(i);
+                continue;
+            }
             if (stream) {
-                results[i] = ConvertOne(path, std::string(kStandardOutputTarget), tableSettings, &scripts->Part(i));
+                results[i] = ConvertOne(path, std::string(kStandardOutputTarget), oneSettings, &scripts->Part(i));
                 scripts->PartDone(i);
             } else {
-                results[i] = ConvertOne(path, JoinPath(target, TargetFileFor(tables[i], settings.Format)),
-                                        tableSettings, nullptr);
+                results[i] = ConvertOne(path, JoinPath(target, tables[i].targetFile), oneSettings, nullptr);
             }
         }
     };
@@ -326,7 +378,13 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
         // A table the database does not receive whole is failed, whatever its conversion came
         // to; what the conversion said, if it failed, is the reason.
         // A run stopped by a signal does not commit what it did.
-        const std::vector<std::string> failures = scripts->Finish(StopSignal() == 0);
+        std::string beforeCommit;
+        if (plan != nullptr) {
+            std::vector<bool> failed;
+            for (const TTableResult& r : results) failed.push_back(r.failed);
+            beforeCommit = plan->AfterAllTables(failed, settings.Format);
+        }
+        const std::vector<std::string> failures = scripts->Finish(StopSignal() == 0, beforeCommit);
         for (size_t i = 0; i < tables.size(); ++i) {
             if (results[i].failed || failures[i].empty()) continue;
             results[i].failed = true;
@@ -345,8 +403,8 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
         total.Written += r.counts.Written;
         total.Filtered += r.counts.Filtered;
         total.Deleted += r.counts.Deleted;
-        report += tables[i] + ": " + (r.failed ? "failed: " + r.message : CountsText(r.counts)) + "\n";
-        for (const std::string& line : r.warnings) report += tables[i] + ": " + line + "\n";
+        report += tables[i].label + ": " + (r.failed ? "failed: " + r.message : CountsText(r.counts)) + "\n";
+        for (const std::string& line : r.warnings) report += tables[i].label + ": " + line + "\n";
         if (r.failed) ++failed;
     }
     report += std::to_string(tables.size()) + (tables.size() == 1 ? " table, " : " tables, ") +

@@ -31,6 +31,8 @@ std::string NoTableChosen(const std::string& source);
 std::string TablesIntoOneFile(const std::string& first, const std::string& second, const std::string& file);
 // The tables "A" and "B" would both load into the table "T"; nothing was converted.
 std::string TablesIntoOneTable(const std::string& first, const std::string& second, const std::string& table);
+// the table file "P" is missing.
+std::string TableFileMissing(const std::string& path);
 // /table=T names one table for the N tables of the folder; nothing was converted.
 std::string OneTableNameForSeveral(const std::string& table, size_t tables);
 }  // namespace msg
@@ -52,6 +54,24 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // The file a table's conversion writes in the target folder: the table's name without its
 // extension, and the format's extension (.txt, .jsonl, .sql).
 std::string TargetFileFor(const std::string& tableFileName, TOutputFormat format);
+
+// A table of a run of several: how the report names it, its file, the file it is written to in
+// the target folder, the name its script gives it (empty: the file's), and whether it is read as
+// a data dictionary reads its own tables (no password asked).
+struct TRunTable {
+    std::string label;
+    std::string path;
+    std::string targetFile;
+    std::string tableName;
+    bool boundToDictionary = false;
+};
+
+class TSchemaPlan;
+
+// Converts the tables with the same options, as ConvertFolder does; the plan, when given,
+// declares their keys in the scripts. folderWarnings: what the run noticed before the tables.
+bool ConvertTables(TA& glue, const std::vector<TRunTable>& tables, const std::string& target,
+                   const TConversionSettings& settings, TWarnings& folderWarnings, const TSchemaPlan* plan);
 
 // Converts every table of the folder Source (/alltables). What goes wrong before any table is
 // converted (Source no folder or without tables, a target that cannot be a folder, target "-"

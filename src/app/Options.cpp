@@ -112,6 +112,23 @@ constexpr TOptionRule kRules[] = {
          if (value != "lower" && value != "asis") throw Exception(msg::InvalidNames(v));
          s.LowerNames = value == "lower";
      }, false, true},
+    // Scripts only, and /keys also with /info (the table's index tags).
+    {"/KEYS", false, false,
+     [](TConversionSettings& s, const std::string&) {
+         s.Keys = TKeysChoice::Declared;
+         s.KeysOption = "/keys";
+     }},
+    {"/NOKEYS", false, false,
+     [](TConversionSettings& s, const std::string&) {
+         s.Keys = TKeysChoice::RowsOnly;
+         s.KeysOption = "/nokeys";
+     }},
+    {"/CISTRING=", true, false,
+     [](TConversionSettings& s, const std::string& v) {
+         const std::string value = AsciiLowerCase(v);
+         if (value != "nocase" && value != "text") throw Exception(msg::InvalidCiString(v));
+         s.CiStringAsText = value == "text";
+     }, false, true},
     {"/ALLTABLES", false, false, [](TConversionSettings& s, const std::string&) { s.AllTables = true; }},
     {"/TABLES=", true, false, [](TConversionSettings& s, const std::string& v) { s.TablesList = v; }, false, false,
      true},
@@ -165,6 +182,10 @@ std::string InvalidNames(std::string_view value) {
     return "The value of /names= must be lower or asis: \"" + std::string(value) + "\".";
 }
 
+std::string InvalidCiString(std::string_view value) {
+    return "The value of /cistring= must be nocase or text: \"" + std::string(value) + "\".";
+}
+
 std::string OptionNeedsAllTables(std::string_view option) {
     return "The option \"" + std::string(option) + "\" applies only with /alltables.";
 }
@@ -182,6 +203,11 @@ void CompleteSettings(TConversionSettings& settings) {
     if (!IsScriptFormat(settings.Format) && !settings.ScriptOption.empty()) {
         const std::string format = settings.FormatName.empty() ? "text" : settings.FormatName;
         throw Exception(msg::OptionNotForFormat(settings.ScriptOption, format));
+    }
+    if (!settings.KeysOption.empty() && !IsScriptFormat(settings.Format) &&
+        !(settings.Info && settings.Keys == TKeysChoice::Declared)) {
+        const std::string format = settings.FormatName.empty() ? "text" : settings.FormatName;
+        throw Exception(msg::OptionNotForFormat(settings.KeysOption, format));
     }
     if (settings.Format == TOutputFormat::Sqlite && !settings.Schema.empty()) {
         throw Exception(msg::OptionNotForFormat("/schema=" + settings.Schema, settings.FormatName));
@@ -213,6 +239,7 @@ TOutputDescription OutputDescriptionOf(const TConversionSettings& settings) {
     d.schema = settings.Schema;
     d.replace = settings.Replace;
     d.lowerNames = settings.LowerNames;
+    d.keys = settings.TableKeys;
     d.inStream = settings.InStream;
     return d;
 }

@@ -23,9 +23,16 @@ std::string OptionNotForFormat(std::string_view option, std::string_view format)
 std::string InvalidCount(std::string_view option, std::string_view value);
 // The value of /names= must be lower or asis: "V".
 std::string InvalidNames(std::string_view value);
+// The value of /cistring= must be nocase or text: "V".
+std::string InvalidCiString(std::string_view value);
 // The option "/tables=a" applies only with /alltables.
 std::string OptionNeedsAllTables(std::string_view option);
 }  // namespace msg
+
+// Whether a script declares the keys, indexes, relations, defaults, comments, identity and
+// case-insensitive columns that the table's index file or the data dictionary describe: by
+// default only with a data dictionary as the source; /keys for tables; /nokeys never.
+enum class TKeysChoice { Default, Declared, RowsOnly };
 
 struct TConversionSettings {
     bool HeaderLine = false;
@@ -57,6 +64,11 @@ struct TConversionSettings {
     std::string FolderOption;     // the first option given that chooses tables of a folder
     int32_t Jobs = 0;             // /jobs=N: tables converted side by side (0: one per core)
     int32_t Threads = 0;          // /threads=N: workers of a table's records (0: one per core)
+    TKeysChoice Keys = TKeysChoice::Default;  // /keys, /nokeys
+    std::string KeysOption;       // the latest of them as given
+    bool CiStringAsText = false;  // /cistring=text: CIString columns as plain text, even with keys
+    // The table's keys as the run planned them (app/SchemaPlan.h), for its script; none: none.
+    TScriptKeys TableKeys;
 };
 
 // Applies the first option rule that matches the argument and returns true; an argument that

@@ -4,7 +4,9 @@
 
 #include "app/CmdLineHelper.h"
 #include "app/Converter.h"
+#include "app/DictionaryRun.h"
 #include "app/FolderRun.h"
+#include "app/SchemaPlan.h"
 #include "app/Options.h"
 #include "app/Progress.h"
 #include "app/StandardTarget.h"
@@ -68,17 +70,32 @@ int QuillexMain() {
     if (!ignored.empty()) glue.Warnings.Note(TWarningKind::IgnoredArguments, msg::IgnoredArguments(ignored));
     CompleteSettings(settings);
 
+    const bool dictionary = IsDictionarySource(ParameterAt(1));
+    if (dictionary && !settings.AllTables) {
+        if (settings.Info) {
+            DescribeDictionary(ParameterAt(1), ParameterAt(2), settings);
+            return 0;
+        }
+        return ConvertDictionary(glue, ParameterAt(1), ParameterAt(2), settings) ? 0 : 1;
+    }
     if (settings.Info && settings.AllTables) {
         const bool described = DescribeFolder(ParameterAt(1), ParameterAt(2), settings, glue.Warnings);
         settings.Summary = false;  // it chose the one-line form; a description has no counts to give
         return described ? 0 : 1;
     }
     if (settings.Info) {
-        DescribeTable(ParameterAt(1), ParameterAt(2));
+        DescribeTable(ParameterAt(1), ParameterAt(2), settings.Keys == TKeysChoice::Declared);
         return 0;
     }
     if (settings.AllTables) return ConvertFolder(glue, ParameterAt(1), ParameterAt(2), settings) ? 0 : 1;
     glue.FilterText = settings.FilterText;
+    // /keys: the script declares the keys of the table's index file.
+    std::unique_ptr<TSchemaPlan> plan;
+    if (IsScriptFormat(settings.Format) && settings.Keys == TKeysChoice::Declared && FileExists(ParameterAt(1))) {
+        plan = TSchemaPlan::FromIndexFiles({{ParameterAt(1), ScriptTableName(settings, ParameterAt(1))}}, settings,
+                                           glue.Warnings);
+        settings.TableKeys = plan->KeysOf(0);
+    }
     ConvertTable(glue, ParameterAt(1), ParameterAt(2), settings);
     return 0;
 }

@@ -9,18 +9,20 @@ namespace msg {
 const char* const kStreamNotCommitted = "The stream ended before its COMMIT: nothing of the run is committed.";
 }  // namespace msg
 
-TScriptStream::TScriptStream(TStream& target, size_t tables, TOutputFormat format, int64_t memoryBudget,
-                             TOrderedOutput::TKeepFileMaker keepFile)
+TScriptStream::TScriptStream(TStream& target, size_t tables, TOutputFormat format, const std::string& preamble,
+                             int64_t memoryBudget, TOrderedOutput::TKeepFileMaker keepFile)
     : target_(target), ordered_(target, tables, memoryBudget, std::move(keepFile)) {
-    const std::string beginning = StreamBeginning(format);
+    std::string beginning = StreamBeginning(format);
+    // The preamble goes after the client's settings (their first lines), before BEGIN.
+    beginning.insert(beginning.size() - std::string_view("BEGIN;\n").size(), preamble);
     target_.Write(beginning.data(), static_cast<int64_t>(beginning.size()));
 }
 
-std::vector<std::string> TScriptStream::Finish(bool commit) {
+std::vector<std::string> TScriptStream::Finish(bool commit, const std::string& beforeCommit) {
     bool committed = commit && ordered_.Stopped().empty();
     if (committed) {
         try {
-            const std::string ending = StreamEnding();
+            const std::string ending = beforeCommit + StreamEnding();
             target_.Write(ending.data(), static_cast<int64_t>(ending.size()));
         } catch (...) {
             committed = false;

@@ -24,7 +24,8 @@ extern const char* const kStreamNotCommitted;
 class TScriptStream {
 public:
     // Writes the transaction's beginning to the target at once (its failure raises).
-    TScriptStream(TStream& target, size_t tables, TOutputFormat format,
+    // preamble: written before the transaction's BEGIN.
+    TScriptStream(TStream& target, size_t tables, TOutputFormat format, const std::string& preamble = {},
                   int64_t memoryBudget = TOrderedOutput::kMemoryBudget, TOrderedOutput::TKeepFileMaker keepFile = {});
 
     // The stream table i's conversion writes its part to, and the end of that conversion.
@@ -34,7 +35,8 @@ public:
     // Once every part is done: writes the ending (COMMIT) when commit is true and nothing was
     // cut, and gives for each table why it is not in the database whole ("" when it is): its
     // part not carried whole, or the stream not committed.
-    std::vector<std::string> Finish(bool commit = true);
+    // beforeCommit: written just before COMMIT (statements that span the tables).
+    std::vector<std::string> Finish(bool commit = true, const std::string& beforeCommit = {});
 
 private:
     TStream& target_;

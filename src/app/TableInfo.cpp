@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "adt/AdtIndex.h"
 #include "adt/QzADT.h"
 #include "app/Converter.h"
 #include "app/FolderRun.h"
@@ -161,7 +162,44 @@ bool DescribeFolder(const std::string& source, const std::string& target, const 
     return allRead;
 }
 
-void DescribeTable(const std::string& source, const std::string& target) {
+namespace {
+
+// The tags of the index file beside the table (its name with ".adi").
+void AppendIndexTags(const std::string& source, std::string& out) {
+    std::string indexFile;
+    for (const char* extension : {".adi", ".ADI"}) {
+        if (FileExists(ChangeFileExt(source, extension))) {
+            indexFile = ChangeFileExt(source, extension);
+            break;
+        }
+    }
+    out += "\n";
+    if (indexFile.empty()) {
+        out += "Index file\tmissing\n";
+        return;
+    }
+    try {
+        const AdtIndexFile index = ReadAdtIndexFile(indexFile);
+        out += "Index tag\tExpression\tUnique\tDescending\tCondition\n";
+        for (const AdtIndexTag& tag : index.Tags) {
+            AppendName(out, tag.Name);
+            out += '\t';
+            AppendName(out, tag.Expression);
+            out += tag.Unique ? "\tyes\t" : "\tno\t";
+            out += tag.Descending ? "yes\t" : "no\t";
+            AppendName(out, tag.Condition);
+            out += '\n';
+        }
+    } catch (...) {
+        out += "Index file\tError\t";
+        AppendName(out, CurrentErrorMessage());
+        out += '\n';
+    }
+}
+
+}  // namespace
+
+void DescribeTable(const std::string& source, const std::string& target, bool indexTags) {
     CheckSourceIsReadableByPosition(source);
     if (!FileExists(source)) {
         WriteConsoleLine(msg::kSourceNotFound);
@@ -176,6 +214,7 @@ void DescribeTable(const std::string& source, const std::string& target) {
 
     LoadDescription(*reader, *sourceStream, source, memo);
     AppendTableInfo(*reader, output.Buffer());
+    if (indexTags) AppendIndexTags(source, output.Buffer());
     output.LineDone();
     output.Flush();
 }

@@ -46,7 +46,13 @@ void AppendTableInfo(TADT& reader, std::string& out);
 // and returns normally; a target that is the source or its memo file is refused before it is
 // created. The table is read with TADT::LoadDescriptionFromStream, so encrypted tables and
 // tables with a RecordLength of 0 are described too. A failure leaves the target empty.
-void DescribeTable(const std::string& source, const std::string& target);
+// With indexTags (/info /keys), the tags of the table's index file follow the fields:
+//
+//   Index tag<TAB>Expression<TAB>Unique<TAB>Descending<TAB>Condition
+//
+// ("Index file<TAB>missing" when there is none, "Index file<TAB>Error<TAB>MESSAGE" when it
+// cannot be read).
+void DescribeTable(const std::string& source, const std::string& target, bool indexTags = false);
 
 // Describes every table of the folder Source that /tables= and /exclude= choose (/info with
 // /alltables) into target ("-": standard output), in name order: the description above for each

@@ -71,11 +71,34 @@ std::string RenamedKeys(int32_t names, const std::string& firstName, const std::
            "the first, \"" + firstName + "\", is key \"" + firstKey + "\".";
 }
 
+std::string IndexFileUnread(const std::string& indexFile, const std::string& reason) {
+    return "the index file \"" + indexFile + "\" was not read, and the script declares no key of it: " + reason;
+}
+
+std::string UnlistedTables(const std::string& dictionary, const std::vector<std::string>& tables) {
+    std::string text = "the data dictionary \"" + dictionary + "\" does not list " +
+                       (tables.size() == 1 ? "the table " : "the tables ");
+    for (size_t i = 0; i < tables.size(); ++i) text += (i == 0 ? "\"" : ", \"") + tables[i] + "\"";
+    return text + " of its folder, which " + (tables.size() == 1 ? "was" : "were") + " not converted.";
+}
+
+std::string DictionaryInFolder(const std::string& dictionary) {
+    return "the folder holds the data dictionary \"" + dictionary +
+           "\": named as the source instead of the folder, it would carry its tables' keys and relations into "
+           "the scripts.";
+}
+
 }  // namespace msg
 
 void TWarnings::Note(TWarningKind kind, std::string text) {
     if (strict_) throw Exception(std::move(text));
-    texts_[static_cast<size_t>(kind)] = std::move(text);
+    texts_[static_cast<size_t>(kind)] = {std::move(text)};
+}
+
+void TWarnings::NoteLines(TWarningKind kind, std::vector<std::string> texts) {
+    if (texts.empty()) return;
+    if (strict_) throw Exception(std::move(texts.front()));
+    texts_[static_cast<size_t>(kind)] = std::move(texts);
 }
 
 void TWarnings::Report() const {
@@ -84,8 +107,10 @@ void TWarnings::Report() const {
 
 std::vector<std::string> TWarnings::Lines() const {
     std::vector<std::string> lines;
-    for (const std::string& text : texts_) {
-        if (!text.empty()) lines.push_back("Warning: " + text);
+    for (const std::vector<std::string>& texts : texts_) {
+        for (const std::string& text : texts) {
+            if (!text.empty()) lines.push_back("Warning: " + text);
+        }
     }
     return lines;
 }

@@ -8,6 +8,7 @@
 #include "output/OutputBuffer.h"
 #include "output/ValueEncoders.h"
 #include "output/FieldText.h"
+#include "output/SchemaKeys.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -25,7 +26,8 @@ TLineWriter::TLineWriter(const TOutputDescription& output)
       portable_(page_),
       shape_{output.schema.empty() ? std::string() : FitTableName(output.schema, page_, output.format),
              output.replace, output.inStream},
-      lowerNames_(output.lowerNames) {
+      lowerNames_(output.lowerNames),
+      keys_(output.keys) {
     if (!format_.fixedShape) {
         if (output.options.ChangesValues()) options_ = std::make_unique<TFieldWriter>(output.options, delimiter_);
         return;
@@ -48,11 +50,10 @@ void TLineWriter::AddColumn(const TColumnSpec& given) {
         // A value is held whole. Names are in UTF-8.
         c.inPieces = false;
         c.fromBytes = ReadsFieldBytes(type);
-        std::string utf8;
-        if (page_ != nullptr) AppendCodePageAsUtf8(utf8, given.name, *page_);
-        if (lowerNames_) utf8 = AsciiLowerCase(utf8);
+        std::string utf8 = ScriptColumnName(given.name, page_, lowerNames_);
         c.text = format_.valueWriter;
         TScriptColumn column{std::move(utf8), &type};
+        column.field = given.field;
         if (type.number == TNumberKind::Money || type.number == TNumberKind::Currency) {
             column.precision = 19;  // an amount of 1/10000 units in 64 bits
             column.scale = 4;
@@ -87,11 +88,15 @@ std::string TLineWriter::ScriptBeginning(std::string_view table, TRenamedColumns
     const std::string fitted = FitTableName(table, page_, format);
     CheckScriptLimits(fitted, scriptColumns_, format);
     insert_ = InsertStatement(fitted, scriptColumns_);
-    return qz::ScriptBeginning(format, fitted, scriptColumns_, shape_);
+    if (keys_.table != nullptr) {
+        afterRows_ = AfterRows(*keys_.table,
+                               ScriptTableNames(fitted, scriptColumns_, keys_.table->fields.size(), format, shape_), format);
+    }
+    return qz::ScriptBeginning(format, fitted, scriptColumns_, shape_, keys_);
 }
 
 std::string TLineWriter::ScriptEnding(bool complete) const {
-    return qz::ScriptEnding(format_.format, complete, statementRows_ > 0, shape_.inStream);
+    return qz::ScriptEnding(format_.format, complete, statementRows_ > 0, shape_.inStream, afterRows_);
 }
 
 std::string TLineWriter::HeaderName(std::string_view name) const {

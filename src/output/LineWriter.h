@@ -279,6 +279,8 @@ private:
     std::string insert_;        // SQLite's INSERT statement, up to "VALUES\n"
     TScriptShape shape_;        // the scripts' schema, /replace, and whether a stream's part
     bool lowerNames_ = false;   // /names=lower: the scripts' column names lower-cased
+    TScriptKeys keys_;          // what the script declares beyond its columns
+    std::string afterRows_;     // and writes after its rows
     TRenamedColumns renamedKeys_;
     int32_t statementRows_ = 0;  // rows of the INSERT statement being written
     size_t statementBytes_ = 0;

@@ -3,11 +3,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "output/Formats.h"
 #include "output/OutputOptions.h"
 
 namespace qz {
+
+struct TTableKeys;
+struct TTableNames;
+struct TDatabaseKeys;
+
+// What a table's script declares beyond its columns (output/SchemaKeys.h): the table's keys,
+// defaults, comments, identity and case-insensitive columns and, for its foreign keys, the
+// names of the database's tables as their scripts write them.
+struct TScriptKeys {
+    const TTableKeys* table = nullptr;  // its fields in the table file's order
+    const std::vector<TTableNames>* tables = nullptr;  // of the database's tables (none: a table alone)
+};
 
 struct TOutputDescription {
     TOutputFormat format = TOutputFormat::Text;
@@ -22,6 +35,7 @@ struct TOutputDescription {
     bool replace = false;      // the table of that name is dropped first
     bool lowerNames = false;   // the table's and columns' names lower-cased
     bool inStream = false;     // the table's script is a part of a whole database's stream
+    TScriptKeys keys;          // what the script declares beyond its columns (none: nothing)
 };
 
 }  // namespace qz

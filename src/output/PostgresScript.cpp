@@ -181,6 +181,7 @@ const TScriptDialect kPostgresDialect = {
     .settings = "\\set ON_ERROR_STOP on\nSET client_encoding = 'UTF8';\n",
     .streamSettings = "\\set ON_ERROR_STOP on\n",
     .rowsEnd = "\\.\n",
+    .caseInsensitiveType = "citext",
     .columnType = &PostgresColumnType,
     .appendRowsStatement = &AppendCopyStatement,
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "output/LineOut.h"
+#include "output/SchemaKeys.h"
 #include "output/ValueEncoders.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -34,6 +35,12 @@ TNameRules NameRulesOf(TOutputFormat format) {
 }
 
 }  // namespace
+
+std::string ScriptColumnName(std::string_view fieldName, const CodePage* page, bool lower) {
+    std::string utf8;
+    if (page != nullptr) AppendCodePageAsUtf8(utf8, fieldName, *page);
+    return lower ? AsciiLowerCase(utf8) : utf8;
+}
 
 bool SameName(std::string_view a, std::string_view b, TOutputFormat format) {
     return NameRulesOf(format).ignoreCase ? AsciiLowerCase(a) == AsciiLowerCase(b) : a == b;
@@ -138,8 +145,20 @@ std::string StreamBeginning(TOutputFormat format) {
 
 std::string StreamEnding() { return "COMMIT;\n"; }
 
+TTableNames ScriptTableNames(std::string_view table, const std::vector<TScriptColumn>& columns, size_t fields,
+                             TOutputFormat format, const TScriptShape& shape) {
+    TTableNames names;
+    AppendTableName(names.qualified, table, format, shape);
+    names.name.assign(table);
+    names.columns.resize(fields);
+    for (const TScriptColumn& c : columns) {
+        if (c.field >= 0 && static_cast<size_t>(c.field) < fields) names.columns[static_cast<size_t>(c.field)] = c.name;
+    }
+    return names;
+}
+
 std::string ScriptBeginning(TOutputFormat format, std::string_view table, const std::vector<TScriptColumn>& columns,
-                            const TScriptShape& shape) {
+                            const TScriptShape& shape, const TScriptKeys& keys) {
     const TScriptDialect& dialect = DialectOf(format);
     std::string s(dialect.settings);
     if (shape.inStream) {
@@ -147,6 +166,9 @@ std::string ScriptBeginning(TOutputFormat format, std::string_view table, const 
     } else {
         s.append("BEGIN;\n");
     }
+    const TTableKeys* tableKeys = keys.table;
+    const bool ciType = tableKeys != nullptr && !dialect.caseInsensitiveType.empty() && tableKeys->UsesCiString();
+    if (ciType) s.append(KeysPreamble(format, true));  // the type of the case-insensitive columns
     if (dialect.schemas && !shape.schema.empty()) {
         s.append("CREATE SCHEMA IF NOT EXISTS ");
         AppendQuotedName(s, shape.schema);
@@ -160,11 +182,27 @@ std::string ScriptBeginning(TOutputFormat format, std::string_view table, const 
     s.append("CREATE TABLE ");
     AppendTableName(s, table, format, shape);
     s.append(" (");
+    constexpr std::string_view kIndent = "    ";
     for (size_t i = 0; i < columns.size(); ++i) {
-        s.append(i == 0 ? "\n    " : ",\n    ");
-        AppendQuotedName(s, columns[i].name);
+        s.append(i == 0 ? "\n" : ",\n").append(kIndent);
+        const TScriptColumn& c = columns[i];
+        const bool keyed = tableKeys != nullptr && c.field >= 0 && static_cast<size_t>(c.field) < tableKeys->fields.size();
+        const auto field = static_cast<size_t>(c.field);
+        if (keyed && i == 0) s.append(TableComment(*tableKeys, format, kIndent));
+        if (keyed) s.append(ColumnComment(*tableKeys, field, format, kIndent));
+        AppendQuotedName(s, c.name);
         s.push_back(' ');
-        s.append(ColumnTypeName(columns[i], format));
+        if (keyed && ciType && tableKeys->fields[field].ciString) {
+            s.append(dialect.caseInsensitiveType);
+        } else {
+            s.append(ColumnTypeName(c, format));
+        }
+        if (keyed) s.append(ColumnClauses(*tableKeys, field, format));
+    }
+    if (tableKeys != nullptr) {
+        const TTableNames names = ScriptTableNames(table, columns, tableKeys->fields.size(), format, shape);
+        static const std::vector<TTableNames> kNoTables;
+        s.append(TableConstraints(*tableKeys, names, keys.tables != nullptr ? *keys.tables : kNoTables, format, kIndent));
     }
     s.append(columns.empty() ? ");\n" : "\n);\n");
     if (dialect.appendRowsStatement != nullptr) {
@@ -187,10 +225,12 @@ std::string InsertStatement(std::string_view table, const std::vector<TScriptCol
     return s;
 }
 
-std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen, bool inStream) {
+std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen, bool inStream,
+                         std::string_view afterRows) {
     std::string s;
     s.append(DialectOf(format).rowsEnd);
     if (statementOpen) s.append(";\n");
+    if (complete) s.append(afterRows);
     if (!inStream) {
         s.append(complete ? "COMMIT;\n" : "ROLLBACK;\n");
     } else {

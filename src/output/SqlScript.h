@@ -13,6 +13,7 @@
 #include "adt/FieldTypes.h"
 #include "output/Formats.h"
 #include "output/LineOut.h"
+#include "output/OutputDescription.h"
 #include "output/PortableValue.h"
 #include "output/ValueEncoders.h"
 #include "platform/CodePages.h"
@@ -20,12 +21,15 @@
 namespace qz {
 
 // A column of a script's table.
+struct TTableNames;
+
 struct TScriptColumn {
     std::string name;  // UTF-8, unique among the table's columns as the database compares names
     const FieldTypeRow* type;
     // A Numeric field's length and decimals, the precision and scale of its column (0: none).
     int32_t precision = 0;
     int32_t scale = 0;
+    int32_t field = -1;  // the field's index in the table (-1: not known)
 };
 
 // What sets a database's script apart: its rules for names, its limits, its column types, and
@@ -41,12 +45,19 @@ struct TScriptDialect {
     std::string_view settings;        // the client's settings that a table's script begins with
     std::string_view streamSettings;  // those of a whole database's stream, before its BEGIN
     std::string_view rowsEnd;         // after the last row, before the statement is closed
+    // The type of a case-insensitive column (CIString) where it is a type of its own (empty:
+    // the column's usual type, its collation saying so).
+    std::string_view caseInsensitiveType;
     // The column type of a field type.
     std::string (*columnType)(const TScriptColumn& column);
     // The statement that the rows follow, written once after CREATE TABLE (none: the rows are
     // framed into statements of their own); table: the table's name as the script writes it.
     void (*appendRowsStatement)(std::string& script, std::string_view table, const std::vector<TScriptColumn>& columns);
 };
+
+// A field's name as a column name before it is made to fit: in UTF-8 from the table's code page
+// (none: empty), lower-cased with lower (/names=lower).
+std::string ScriptColumnName(std::string_view fieldName, const CodePage* page, bool lower);
 
 // The names that MakeColumnNamesFit changed: how many, and the first one before and after.
 struct TRenamedColumns {
@@ -105,11 +116,18 @@ struct TScriptShape {
 // ("pg_class", say) can mean a table of the system's catalog, which PostgreSQL looks in first.
 void AppendTableName(std::string& out, std::string_view table, TOutputFormat format, const TScriptShape& shape);
 
+// The table's names as its script writes them: the table's name fitted and qualified, and the
+// column of each field of the table (empty for a field not exported).
+TTableNames ScriptTableNames(std::string_view table, const std::vector<TScriptColumn>& columns, size_t fields,
+                             TOutputFormat format, const TScriptShape& shape);
+
 // The script before the first row: the client's settings, BEGIN (in a stream: a savepoint),
 // with a schema CREATE SCHEMA IF NOT EXISTS, with replace DROP TABLE IF EXISTS, CREATE TABLE
 // and, for PostgreSQL, the COPY statement.
+// With keys, the columns' clauses, the table's constraints and (SQLite) comments in CREATE TABLE,
+// and before it (PostgreSQL) the citext extension that case-insensitive columns need.
 std::string ScriptBeginning(TOutputFormat format, std::string_view table, const std::vector<TScriptColumn>& columns,
-                            const TScriptShape& shape);
+                            const TScriptShape& shape, const TScriptKeys& keys = {});
 
 // A whole database's stream of scripts, one transaction: its beginning, before the first
 // table's part, and its ending, COMMIT, after the last one, written only when the stream has
@@ -125,7 +143,9 @@ std::string InsertStatement(std::string_view table, const std::vector<TScriptCol
 // whose conversion ended with an error leaves nothing of itself in the database (in a stream:
 // the savepoint released, or rolled back to first).
 // statementOpen: an INSERT statement has rows and no ';' yet.
-std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen, bool inStream = false);
+// afterRows: what the keys declare after the rows (keys, indexes, comments), written when complete.
+std::string ScriptEnding(TOutputFormat format, bool complete, bool statementOpen, bool inStream = false,
+                         std::string_view afterRows = {});
 
 // A value in COPY's text form: Null as \N, Booleans t and f, texts with '\\', TAB, LF and CR
 // escaped, bytes as \\x and hexadecimal; a Currency amount (a double) with more decimals than

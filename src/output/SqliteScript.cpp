@@ -123,6 +123,7 @@ const TScriptDialect kSqliteDialect = {
     .settings = ".bail on\n",
     .streamSettings = ".bail on\n",
     .rowsEnd = "",
+    .caseInsensitiveType = "",
     .columnType = &SqliteColumnType,
     .appendRowsStatement = nullptr,
 };

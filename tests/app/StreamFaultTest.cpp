@@ -85,7 +85,7 @@ protected:
         TStreamRun run;
         run.failed.assign(tables_.size(), true);
         try {
-            TScriptStream scripts(target, tables_.size(), format, 0, [&]() -> std::unique_ptr<TStream> {
+            TScriptStream scripts(target, tables_.size(), format, std::string(), 0, [&]() -> std::unique_ptr<TStream> {
                 return std::make_unique<TFailingStream>(keepRoom);
             });
             std::vector<bool> converted(tables_.size(), false);
