@@ -47,6 +47,23 @@ inline char* EightDigits(char* p, uint32_t x) {
     return FourDigits(p + 4, x % 10000);
 }
 
+// The eight digits of x (0 to 99999999), leading zeros included, as the values 0 to 9 in the
+// bytes of a 64-bit word in the order they are written (the first digit in the lowest byte):
+// splitting into halves, quarters and single digits happens in all lanes of the word at once.
+// Adding kAsciiZeros makes the text; the zero digits at the end are the word's leading zero
+// bytes, so that std::countl_zero(word) / 8 counts them (8 for x = 0).
+inline constexpr uint64_t kAsciiZeros = 0x3030303030303030ull;
+inline uint64_t EightDigitValues(uint32_t x) {
+    // Two lanes of 32 bits: x / 10000 (written first) and x % 10000.
+    const uint64_t halves = (x / 10000) | (uint64_t{x % 10000} << 32);
+    // In each lane below 10000, y * 10486 >> 20 is y / 100; the product stays within its lane.
+    const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+    const uint64_t quarters = hundreds | ((halves - 100 * hundreds) << 16);
+    // In each 16-bit lane below 100, y * 103 >> 10 is y / 10.
+    const uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000Full;
+    return tens | ((quarters - 10 * tens) << 8);
+}
+
 // The number of decimal digits of x (1 for 0).
 inline int DecimalLength(uint64_t x) {
     static constexpr uint64_t kPowers[20] = {1ull,
