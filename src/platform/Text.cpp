@@ -143,30 +143,42 @@ uint64_t Word(std::string_view s, size_t at) {
     return word;
 }
 
-}  // namespace
-
-std::string_view TrimControlLeft(std::string_view s) {
+// The position of the first byte above 32 (s.size() when there is none).
+inline size_t FirstAboveSpace(std::string_view s) {
     size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
         const uint64_t above = AboveSpace(Word(s, i));
         // The first byte in the text is the lowest one of the word.
-        if (above != 0) return s.substr(i + static_cast<size_t>(std::countr_zero(above)) / 8);
+        if (above != 0) return i + static_cast<size_t>(std::countr_zero(above)) / 8;
     }
     while (i < s.size() && IsControlOrSpace(s[i])) ++i;
-    return s.substr(i);
+    return i;
 }
 
-std::string_view TrimControlRight(std::string_view s) {
+// The length up to the last byte above 32 (0 when there is none).
+inline size_t EndOfAboveSpace(std::string_view s) {
     size_t n = s.size();
     for (; n >= 8; n -= 8) {
         const uint64_t above = AboveSpace(Word(s, n - 8));
-        if (above != 0) return s.substr(0, n - static_cast<size_t>(std::countl_zero(above)) / 8);
+        if (above != 0) return n - static_cast<size_t>(std::countl_zero(above)) / 8;
     }
     while (n > 0 && IsControlOrSpace(s[n - 1])) --n;
-    return s.substr(0, n);
+    return n;
 }
 
-std::string_view TrimControl(std::string_view s) { return TrimControlRight(TrimControlLeft(s)); }
+}  // namespace
+
+std::string_view TrimControlLeft(std::string_view s) {
+    const size_t from = FirstAboveSpace(s);
+    return {s.data() + from, s.size() - from};
+}
+
+std::string_view TrimControlRight(std::string_view s) { return {s.data(), EndOfAboveSpace(s)}; }
+
+std::string_view TrimControl(std::string_view s) {
+    const size_t from = FirstAboveSpace(s);
+    return {s.data() + from, EndOfAboveSpace({s.data() + from, s.size() - from})};
+}
 
 std::u16string_view TrimControl(std::u16string_view s) {
     size_t from = 0, to = s.size();
