@@ -64,6 +64,13 @@ inline uint64_t EightDigitValues(uint32_t x) {
     return tens | ((quarters - 10 * tens) << 8);
 }
 
+// Stores a word of EightDigitValues (with kAsciiZeros added: the text) at p, its lowest byte
+// first whatever the machine's byte order.
+inline void StoreDigitWord(char* p, uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(p, &word, 8);
+}
+
 // The number of decimal digits of x (1 for 0).
 inline int DecimalLength(uint64_t x) {
     static constexpr uint64_t kPowers[20] = {1ull,
@@ -93,17 +100,9 @@ inline int DecimalLength(uint64_t x) {
     return t + (x >= kPowers[t] ? 1 : 0);
 }
 
-// The digits of x without leading zeros (up to 20); returns the end.
-inline char* Unsigned(char* p, uint64_t x) {
-    char* const end = p + DecimalLength(x);
+// The digits of x below 10^8 without leading zeros, ending at `end`, two at a time.
+inline void UnsignedBelow1e8(char* end, uint32_t y) {
     char* q = end;
-    while (x > 0xFFFFFFFFu) {
-        q -= 2;
-        std::memcpy(q, kPairs + 2 * (x % 100), 2);
-        x /= 100;
-    }
-    // The rest in 32 bits, where division by a constant is cheaper.
-    uint32_t y = static_cast<uint32_t>(x);
     while (y >= 100) {
         q -= 2;
         std::memcpy(q, kPairs + 2 * (y % 100), 2);
@@ -114,6 +113,26 @@ inline char* Unsigned(char* p, uint64_t x) {
     } else {
         q[-1] = static_cast<char>('0' + y);
     }
+}
+
+// The digits of x without leading zeros (up to 20); returns the end.
+inline char* Unsigned(char* p, uint64_t x) {
+    char* const end = p + DecimalLength(x);
+    if (x < 100000000) {
+        UnsignedBelow1e8(end, static_cast<uint32_t>(x));
+        return end;
+    }
+    // From 10^8 on, the last eight digits and, from 10^16 on, the eight before them as words of
+    // eight digits; the rest (at most four digits, as 2^64 < 10^20) two at a time.
+    char* q = end - 8;
+    StoreDigitWord(q, EightDigitValues(static_cast<uint32_t>(x % 100000000)) | kAsciiZeros);
+    x /= 100000000;
+    if (x >= 100000000) {
+        q -= 8;
+        StoreDigitWord(q, EightDigitValues(static_cast<uint32_t>(x % 100000000)) | kAsciiZeros);
+        x /= 100000000;
+    }
+    UnsignedBelow1e8(q, static_cast<uint32_t>(x));
     return end;
 }
 

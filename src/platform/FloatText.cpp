@@ -171,11 +171,9 @@ size_t Format15Fast(char* buf, double v) {
     const int count = low != 0 ? 15 - std::countl_zero(lowValues) / 8 : 7 - std::countl_zero(highValues) / 8;
     // text[0..15) the digits, then zeros, so that the fixed-size copies below read only text.
     char text[32];
-    const uint64_t words[4] = {(highValues >> 8) | digits::kAsciiZeros, digits::kAsciiZeros, digits::kAsciiZeros,
-                               digits::kAsciiZeros};
-    std::memcpy(text, words, sizeof text);
-    const uint64_t lowText = lowValues | digits::kAsciiZeros;
-    std::memcpy(text + 7, &lowText, 8);
+    digits::StoreDigitWord(text, (highValues >> 8) | digits::kAsciiZeros);
+    digits::StoreDigitWord(text + 7, lowValues | digits::kAsciiZeros);
+    std::memcpy(text + 15, "00000000000000000", 17);
 
     static const char decimal = Locale().decimalSeparator;  // the profile never changes
     char* p0 = buf;

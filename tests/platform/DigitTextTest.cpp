@@ -16,8 +16,7 @@ TEST(DigitText, EightDigitValuesAreThePairDigitsForEveryValue) {
     for (uint32_t x = 0; x < 100000000; ++x) {
         const uint64_t values = digits::EightDigitValues(x);
         char byWord[8];
-        const uint64_t text = values | digits::kAsciiZeros;
-        std::memcpy(byWord, &text, 8);
+        digits::StoreDigitWord(byWord, values | digits::kAsciiZeros);
         char byPairs[8];
         digits::EightDigits(byPairs, x);
         if (std::memcmp(byWord, byPairs, 8) != 0) {
