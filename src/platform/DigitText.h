@@ -100,7 +100,7 @@ inline int DecimalLength(uint64_t x) {
     return t + (x >= kPowers[t] ? 1 : 0);
 }
 
-// The digits of x below 10^8 without leading zeros, ending at `end`, two at a time.
+// The digits of y (below 10^8) without leading zeros, ending at `end`, two at a time.
 inline void UnsignedBelow1e8(char* end, uint32_t y) {
     char* q = end;
     while (y >= 100) {
