@@ -15,5 +15,8 @@ inline constexpr const char* kBenchFilter = "(CITY=Paris)AND(PRICE>5000)AND(QTY<
 
 // Writes `records` records to adtPath and the memo file beside it; throws on failure.
 void WriteBenchTable(const std::string& adtPath, int64_t records);
+// Writes the same records as a dBase III file (no memo file: the memo's contents are a text
+// field), for programs that read dBase files; throws on failure.
+void WriteBenchDbf(const std::string& dbfPath, int64_t records);
 
 }  // namespace qz::bench

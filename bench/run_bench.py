@@ -15,10 +15,13 @@ of this build's medians to the baseline's are printed. With --formats the conver
 /format=jsonl, /format=postgresql and /format=sqlite are timed in the same rounds as well, and
 their ratios to the plain conversion printed. With --folder a folder of 40 benchmark tables of
 different sizes (1,000 to 60,000 records) is converted whole (/alltables) with /jobs=1 and
-/jobs=2 in the same rounds, and the ratio of the medians printed.
+/jobs=2 in the same rounds, and the ratio of the medians printed. With --pgdbf the same records
+are written once as a dBase III file (qz_benchtable --dbf) and `pgdbf FILE.dbf > /dev/null`, a
+converter of dBase files to PostgreSQL scripts, is timed in the same rounds as the peer; the
+ratios of the plain conversion's medians (wall and CPU time) to its medians are printed.
 
     python3 bench/run_bench.py [--records 1000000] [--reps 5] [--memory] [--extra '/utf8']
-                               [--baseline OTHER/src/app/quillex] [--formats] [--folder]
+                               [--baseline OTHER/src/app/quillex] [--formats] [--folder] [--pgdbf]
 """
 import argparse
 import os
@@ -75,6 +78,14 @@ def table(generator, work, records):
     if not os.path.exists(path) or not os.path.exists(path[:-4] + ".adm"):
         print(f"writing {records} records to {path} ...", flush=True)
         run([generator, path, str(records)])
+    return path
+
+
+def dbf_table(generator, work, records):
+    path = os.path.join(work, f"bench{records}.dbf")
+    if not os.path.exists(path):
+        print(f"writing {records} records to {path} ...", flush=True)
+        run([generator, "--dbf", path, str(records)])
     return path
 
 
@@ -161,6 +172,8 @@ def main():
     ap.add_argument("--baseline", help="a quillex binary of another commit, timed in the same rounds")
     ap.add_argument("--formats", action="store_true", help="also time each /format= against the plain conversion")
     ap.add_argument("--folder", action="store_true", help="time /alltables on 40 tables with /jobs=1 and /jobs=2")
+    ap.add_argument("--pgdbf", action="store_true",
+                    help="also time pgdbf on the same records as a dBase III file, in the same rounds")
     ap.add_argument("--threads", action="store_true",
                     help="time plain, filter and /format=postgresql with /threads=2 against /threads=1")
     args = ap.parse_args()
@@ -189,6 +202,12 @@ def main():
         for f in FORMATS:
             runs.append((f, [quillex, adt, out, "/format=" + f] + args.extra))
             times[f] = []
+    if args.pgdbf:
+        dbf = dbf_table(generator, args.work, args.records)
+        warm([dbf])
+        runs.append(("pgdbf", ["pgdbf", dbf]))
+        times["pgdbf"] = []
+        timed(["pgdbf", dbf])  # warm-up
     timed(plain_cmd)  # warm-up
     for _ in range(args.reps):
         remove(copy_adt, copy_adm)
@@ -224,6 +243,10 @@ def main():
             print(f"{f:10s} median {med[f]:.3f} s   (min {min(times[f]):.3f}, max {max(times[f]):.3f})   "
                   f"ratio to plain {med[f] / med['plain']:.2f}   (target: at most 1.5); CPU time ratio "
                   f"{statistics.median(CPU[f]) / statistics.median(CPU['plain']):.2f}")
+    if args.pgdbf:
+        print(f"pgdbf   median {med['pgdbf']:.3f} s   (min {min(times['pgdbf']):.3f}, max {max(times['pgdbf']):.3f}); "
+              f"ratio plain / pgdbf = {med['plain'] / med['pgdbf']:.3f}, CPU time ratio "
+              f"{statistics.median(CPU['plain']) / statistics.median(CPU['pgdbf']):.3f}")
     cpu = {k: statistics.median(v) for k, v in CPU.items()}
     cpu_copy = [a + b for a, b in zip(CPU["copy.adt"], CPU["copy.adm"])]
     cpu["copy"] = statistics.median(cpu_copy)

@@ -10,6 +10,7 @@
 #include "cells/QzCells.h"
 #include "platform/Convert.h"
 #include "platform/DateTime.h"
+#include "platform/DigitText.h"
 #include "platform/Text.h"
 
 namespace qz {
@@ -97,7 +98,51 @@ bool ReadIntegerForm(std::string_view s, Variant& out) {
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The value of mantissa * 10^power (power -22 to 22; the mantissa at most 2^53): the integer and
+// the power of ten are exact doubles, so one multiplication or division rounds correctly.
+double ScaledExactly(uint64_t mantissa, int power) {
+    const double m = static_cast<double>(mantissa);
+    return power >= 0 ? m * kExactPowersOfTen[power] : m / kExactPowersOfTen[-power];
+}
+
+// The shape that Numeric fields hold nearly always, [sign]digits[.digits] with at most 19 digits
+// and no exponent, read in one pass: the digits are gathered as one integer, and the significant
+// ones counted from it afterwards (leading zeros add nothing to it, trailing zeros are divided
+// away). False when s has another shape: ReadDecimalForm then reads it by the general way,
+// which gives the same result for this shape.
+bool ReadPlainDecimal(std::string_view s, bool& read, Variant& out) {
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) ++i;
+    uint64_t mantissa = 0;
+    size_t digitCount = 0;
+    size_t fractionDigits = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i, ++digitCount) mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && IsDigit(s[i]); ++i, ++fractionDigits) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+        }
+    }
+    digitCount += fractionDigits;
+    if (i != s.size() || digitCount == 0 || digitCount > 19) return false;
+    uint64_t significant = mantissa;
+    while (significant != 0 && significant % 10 == 0) significant /= 10;
+    if (significant != 0 && digits::DecimalLength(significant) > 15) {
+        read = false;
+        return true;
+    }
+    if (mantissa <= (uint64_t{1} << 53)) {
+        const double value = ScaledExactly(mantissa, -static_cast<int>(fractionDigits));
+        out.SetDouble(negative ? -value : value);
+        read = true;
+        return true;
+    }
+    return false;
+}
+
 bool ReadDecimalForm(std::string_view s, Variant& out) {
+    bool read = false;
+    if (ReadPlainDecimal(s, read, out)) return read;
     size_t i = 0;
     const bool negative = !s.empty() && s[0] == '-';
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) ++i;
@@ -142,10 +187,8 @@ bool ReadDecimalForm(std::string_view s, Variant& out) {
     double value = 0;
     const int power = exponent - fractionDigits;
     if (digits <= 19 && mantissa <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
-        // The integer and the power of ten are exact doubles, so one multiplication or division
-        // rounds correctly: the nearest double, as the general reading below gives it.
-        const double m = static_cast<double>(mantissa);
-        value = power >= 0 ? m * kExactPowersOfTen[power] : m / kExactPowersOfTen[-power];
+        // The nearest double, as the general reading below gives it.
+        value = ScaledExactly(mantissa, power);
     } else {
         const char* first = s.data() + numberStart;
         const char* last = s.data() + s.size();

@@ -1,7 +1,9 @@
 // Date and time texts: the short date, the long time and the date-time text of a value.
 #include "platform/DateText.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/DateTime.h"
@@ -17,19 +19,13 @@ namespace {
 constexpr size_t kDesignatorRoom = 16;
 constexpr size_t kDateTimeRoom = 32 + kDesignatorRoom;
 
-// DecodeDay (platform/DateTime.h) for a day of years 1..9999, inline and in 32-bit arithmetic:
-// counted from 1 March of year 0, every such day is positive and below 2^22.
-void CivilFromDay(int64_t day, int& year, int& month, int& dayOfMonth) {
-    constexpr int64_t kDaysFromMarchOfYear0 = 693899;  // to 30 December 1899
-    const uint32_t z = static_cast<uint32_t>(day + kDaysFromMarchOfYear0);
-    const uint32_t era = z / 146097;
-    const uint32_t doe = z - era * 146097;
-    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const uint32_t mp = (5 * doy + 2) / 153;
-    dayOfMonth = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+// x (1 to 31) without a leading zero, by one move of two characters from the digit pairs: for
+// x below 10 the pair starting at its second digit, whose second character the next one written
+// replaces.
+char* MonthOrDay(char* p, uint32_t x) {
+    const uint32_t oneDigit = x < 10 ? 1 : 0;
+    std::memcpy(p, digits::kPairs + 2 * x + oneDigit, 2);
+    return p + 2 - oneDigit;
 }
 
 // M/d/yyyy of a day number at p: no leading zeros on month and day, the year always four
@@ -38,28 +34,50 @@ char* WriteShortDate(char* p, int64_t day, const LocaleProfile& locale) {
     if (day < kMinDay || day > kMaxDay) return nullptr;
     int year = 0, month = 0, dayOfMonth = 0;
     CivilFromDay(day, year, month, dayOfMonth);
-    p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(month));
+    p = MonthOrDay(p, static_cast<uint32_t>(month));
     *p++ = locale.dateSeparator;
-    p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(dayOfMonth));
+    p = MonthOrDay(p, static_cast<uint32_t>(dayOfMonth));
     *p++ = locale.dateSeparator;
     return digits::FourDigits(p, static_cast<uint32_t>(year));
 }
 
-// h:nn:ss AMPM of milliseconds since midnight at p, on a twelve-hour clock (0 h is 12 AM, 12 h
-// is 12 PM), without the milliseconds. A designator longer than kDesignatorRoom is left to
-// the caller: `designator` then receives it and the text ends before it.
+// The hour of a twelve-hour clock for each hour of the day (0 h is 12 AM, 12 h is 12 PM) as
+// its text without a leading zero: two characters of which the first `length` are written.
+struct ClockHour {
+    char text[2];
+    uint8_t length;
+};
+constexpr std::array<ClockHour, 24> MakeClockHours() {
+    std::array<ClockHour, 24> hours{};
+    for (int h = 0; h < 24; ++h) {
+        const int clock = h % 12 == 0 ? 12 : h % 12;
+        hours[h].text[0] = static_cast<char>(clock < 10 ? '0' + clock : '1');
+        hours[h].text[1] = static_cast<char>(clock < 10 ? ' ' : '0' + clock % 10);
+        hours[h].length = clock < 10 ? 1 : 2;
+    }
+    return hours;
+}
+constexpr std::array<ClockHour, 24> kClockHours = MakeClockHours();
+
+// h:nn:ss AMPM of milliseconds since midnight at p, on a twelve-hour clock, without the
+// milliseconds; hours of 24 and above (not a time of day) are PM. A designator longer than
+// kDesignatorRoom is left to the caller: `designator` then receives it and the text ends before
+// it.
 char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const std::string*& designator) {
-    // DecodeTime (platform/DateTime.h), inline; the milliseconds are not shown.
-    const int32_t seconds = msOfDay / 1000;
-    const int second = seconds % 60;
-    const int minute = seconds / 60 % 60;
-    const int hour = seconds / 3600;
-    const int clockHour = hour % 12 == 0 ? 12 : hour % 12;
-    p = digits::OneOrTwoDigits(p, static_cast<uint32_t>(clockHour));
-    *p++ = locale.timeSeparator;
-    p = digits::TwoDigits(p, static_cast<uint32_t>(minute));
-    *p++ = locale.timeSeparator;
-    p = digits::TwoDigits(p, static_cast<uint32_t>(second));
+    // DecodeTime (platform/DateTime.h), inline, for msOfDay >= 0; the milliseconds are not shown.
+    const uint32_t seconds = static_cast<uint32_t>(msOfDay) / 1000;
+    const uint32_t hour = seconds / 3600;
+    const uint32_t secondOfHour = seconds - hour * 3600;
+    const uint32_t minute = secondOfHour / 60;
+    const uint32_t second = secondOfHour - minute * 60;
+    const ClockHour& clock = kClockHours[hour % 24];
+    std::memcpy(p, clock.text, 2);
+    p += clock.length;
+    p[0] = locale.timeSeparator;
+    digits::TwoDigits(p + 1, minute);
+    p[3] = locale.timeSeparator;
+    digits::TwoDigits(p + 4, second);
+    p += 6;
     *p++ = ' ';
     const std::string& name = hour < 12 ? locale.amDesignator : locale.pmDesignator;
     if (name.size() > kDesignatorRoom) {

@@ -22,17 +22,6 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
     return era * 146097 + doe;
 }
 
-void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-}
-
 }  // namespace
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
@@ -68,9 +57,7 @@ bool TryEncodeTime(int hour, int minute, int second, int ms, double& out) {
 
 bool DecodeDay(int64_t day, int& year, int& month, int& dayOfMonth) {
     if (day < kMinDay || day > kMaxDay) return false;
-    int64_t y = 0;
-    CivilFromDays(day + kEpochShift, y, month, dayOfMonth);
-    year = static_cast<int>(y);
+    CivilFromDay(day, year, month, dayOfMonth);
     return true;
 }
 

@@ -41,6 +41,34 @@ inline bool SplitDateTime(double x, DayAndTime& out) {
     return true;
 }
 
+// The calendar date of a day number of years 1..9999 (kMinDay..kMaxDay; DecodeDay checks the
+// range). Counted from 1 March of year 0, where a year starts after its February, every such day
+// is a positive number below 2^22; the year, the day in the year and the month follow from it by
+// multiplications and shifts (the Euclidean affine forms of Neri and Schneider, "Euclidean
+// affine functions and their application to calendar algorithms", 2022):
+//   four times the day plus 3, divided by the 146097 days of 400 years: the century and the day
+//   in it; the same with the 1461 days of four years, done as one 64-bit product: the year in
+//   the century (high half) and the day in the year (low half); five times the day in the year,
+//   divided by the 153 days of five months, done as 2141 / 65536: the month (high half) and
+//   the day in the month (low half).
+// January and February belong to the year before in this count: they move to the next one.
+inline void CivilFromDay(int64_t day, int& year, int& month, int& dayOfMonth) {
+    constexpr int64_t kDaysFromMarchOfYear0 = 693899;  // to 30 December 1899
+    const uint32_t n = static_cast<uint32_t>(day + kDaysFromMarchOfYear0);
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t n2 = (n1 % 146097) | 3;  // 4 * (day in the century) + 3
+    const uint64_t p2 = uint64_t{2939745} * n2;
+    const uint32_t yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t dayOfYear = static_cast<uint32_t>(p2) / 11758980;  // from 1 March
+    const uint32_t n3 = 2141 * dayOfYear + 197913;
+    const uint32_t monthFromMarch = n3 >> 16;  // 3 (March) to 14 (February)
+    const bool nextYear = dayOfYear >= 306;    // January or February
+    dayOfMonth = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
+    month = static_cast<int>(nextYear ? monthFromMarch - 12 : monthFromMarch);
+    year = static_cast<int>(100 * century + yearOfCentury + (nextYear ? 1 : 0));
+}
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 // False when the year is outside 1..9999 or the day does not exist.

@@ -47,6 +47,30 @@ inline char* EightDigits(char* p, uint32_t x) {
     return FourDigits(p + 4, x % 10000);
 }
 
+// The eight digits of x (0 to 99999999), leading zeros included, as the values 0 to 9 in the
+// bytes of a 64-bit word in the order they are written (the first digit in the lowest byte):
+// splitting into halves, quarters and single digits happens in all lanes of the word at once.
+// Adding kAsciiZeros makes the text; the zero digits at the end are the word's leading zero
+// bytes, so that std::countl_zero(word) / 8 counts them (8 for x = 0).
+inline constexpr uint64_t kAsciiZeros = 0x3030303030303030ull;
+inline uint64_t EightDigitValues(uint32_t x) {
+    // Two lanes of 32 bits: x / 10000 (written first) and x % 10000.
+    const uint64_t halves = (x / 10000) | (uint64_t{x % 10000} << 32);
+    // In each lane below 10000, y * 10486 >> 20 is y / 100; the product stays within its lane.
+    const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+    const uint64_t quarters = hundreds | ((halves - 100 * hundreds) << 16);
+    // In each 16-bit lane below 100, y * 103 >> 10 is y / 10.
+    const uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000Full;
+    return tens | ((quarters - 10 * tens) << 8);
+}
+
+// Stores a word of EightDigitValues (with kAsciiZeros added: the text) at p, its lowest byte
+// first whatever the machine's byte order.
+inline void StoreDigitWord(char* p, uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(p, &word, 8);
+}
+
 // The number of decimal digits of x (1 for 0).
 inline int DecimalLength(uint64_t x) {
     static constexpr uint64_t kPowers[20] = {1ull,
@@ -76,17 +100,9 @@ inline int DecimalLength(uint64_t x) {
     return t + (x >= kPowers[t] ? 1 : 0);
 }
 
-// The digits of x without leading zeros (up to 20); returns the end.
-inline char* Unsigned(char* p, uint64_t x) {
-    char* const end = p + DecimalLength(x);
+// The digits of y (below 10^8) without leading zeros, ending at `end`, two at a time.
+inline void UnsignedBelow1e8(char* end, uint32_t y) {
     char* q = end;
-    while (x > 0xFFFFFFFFu) {
-        q -= 2;
-        std::memcpy(q, kPairs + 2 * (x % 100), 2);
-        x /= 100;
-    }
-    // The rest in 32 bits, where division by a constant is cheaper.
-    uint32_t y = static_cast<uint32_t>(x);
     while (y >= 100) {
         q -= 2;
         std::memcpy(q, kPairs + 2 * (y % 100), 2);
@@ -97,6 +113,26 @@ inline char* Unsigned(char* p, uint64_t x) {
     } else {
         q[-1] = static_cast<char>('0' + y);
     }
+}
+
+// The digits of x without leading zeros (up to 20); returns the end.
+inline char* Unsigned(char* p, uint64_t x) {
+    char* const end = p + DecimalLength(x);
+    if (x < 100000000) {
+        UnsignedBelow1e8(end, static_cast<uint32_t>(x));
+        return end;
+    }
+    // From 10^8 on, the last eight digits and, from 10^16 on, the eight before them as words of
+    // eight digits; the rest (at most four digits, as 2^64 < 10^20) two at a time.
+    char* q = end - 8;
+    StoreDigitWord(q, EightDigitValues(static_cast<uint32_t>(x % 100000000)) | kAsciiZeros);
+    x /= 100000000;
+    if (x >= 100000000) {
+        q -= 8;
+        StoreDigitWord(q, EightDigitValues(static_cast<uint32_t>(x % 100000000)) | kAsciiZeros);
+        x /= 100000000;
+    }
+    UnsignedBelow1e8(q, static_cast<uint32_t>(x));
     return end;
 }
 

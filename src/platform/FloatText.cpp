@@ -110,68 +110,103 @@ constexpr uint64_t kPowersOfFive[kMaxFastPower + 1] = {
     7450580596923828125ull,
 };
 
-bool RoundTo15DigitsFast(double a, DecimalDigits& out) {
+// The general format of a finite, non-zero v with 15 digits at buf by the fast way, or 0 when v
+// lies outside its range (the caller then takes the exact way).
+size_t Format15Fast(char* buf, double v) {
     constexpr uint64_t kLow = 100000000000000;    // 10^14
     constexpr uint64_t kHigh = 1000000000000000;  // 10^15
+    const double a = std::fabs(v);
     const uint64_t bits = std::bit_cast<uint64_t>(a);
-    const int exponentField = static_cast<int>((bits >> 52) & 0x7FF);
-    if (exponentField == 0) return false;  // subnormal
+    const int exponentField = static_cast<int>(bits >> 52);
+    if (exponentField == 0) return 0;  // subnormal
     const uint64_t significand = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int e = exponentField - 1075;
     // The decimal exponent k of a: floor((exponentField - 1023) * log10(2)) is k or k - 1;
     // one comparison with 10^(k+1) settles it (the loop below corrects a comparison that an
     // inexact power misleads).
     int k = ((exponentField - 1023) * 78913) >> 18;
-    if (k < kMinFastExponent - 1 || k > kMaxFastExponent) return false;
+    if (k < kMinFastExponent - 1 || k > kMaxFastExponent) return 0;
     if (k < kMaxFastExponent && a >= kTensAsDoubles[k + 1 - kMinFastExponent]) ++k;
     int p = 14 - k;
     uint64_t n = 0;
-    bool up = false;
-    bool found = false;
-    for (int tries = 0; tries < 4 && !found; ++tries) {
-        if (p < 0 || p > kMaxFastPower) return false;
+    for (int tries = 0;; ++tries) {
+        if (tries == 4 || p < 0 || p > kMaxFastPower) return 0;
         const int shift = -(e + p);
         if (shift <= 0) {  // T >= 2^52 > 10^15
             --p;
             continue;
         }
+        // T = product / 2^shift. `halves` is T in units of one half: its lowest bit is the
+        // first bit of T's fraction, the round bit.
         const unsigned __int128 product = static_cast<unsigned __int128>(significand) * kPowersOfFive[p];
-        const unsigned __int128 whole = product >> shift;
-        if (whole >= kHigh) {
+        const unsigned __int128 halves = product >> (shift - 1);
+        if ((halves >> 64) != 0 || (halves >> 1) >= kHigh) {
             --p;
             continue;
         }
-        if (whole < kLow) {
+        n = static_cast<uint64_t>(halves) >> 1;
+        if (n < kLow) {
             ++p;
             continue;
         }
-        n = static_cast<uint64_t>(whole);
-        const unsigned __int128 rest = product - (whole << shift);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-        up = rest > half || (rest == half && (n & 1) != 0);
-        found = true;
+        if ((halves & 1) != 0) {
+            // At least one half: up, unless exactly one half (no bit below the round bit) and
+            // n even, as ties go to the even integer.
+            const unsigned __int128 below = (static_cast<unsigned __int128>(1) << (shift - 1)) - 1;
+            if ((n & 1) != 0 || (product & below) != 0) ++n;
+        }
+        break;
     }
-    if (!found) return false;
-    if (up) ++n;
     if (n == kHigh) {
         n = kLow;
         --p;
     }
-    if (n < kLow) return false;
-    // 15 digits: 7 above 10^8 (the first one alone, then three and four), 8 below.
+    const int exponent = 14 - p;  // of the first digit, -13 to 15
+    // The 15 digits: 7 above 10^8 (an eighth, leading zero dropped), 8 below.
     const uint32_t high = static_cast<uint32_t>(n / 100000000);
     const uint32_t low = static_cast<uint32_t>(n % 100000000);
-    const uint32_t top = high / 10000;
-    out.digits[0] = static_cast<char>('0' + top / 100);
-    digits::TwoDigits(out.digits + 1, top % 100);
-    digits::FourDigits(out.digits + 3, high % 10000);
-    digits::EightDigits(out.digits + 7, low);
-    int count = low != 0 ? 15 : 7;
-    while (count > 4 && std::memcmp(out.digits + count - 4, "0000", 4) == 0) count -= 4;
-    while (count > 1 && out.digits[count - 1] == '0') --count;
-    out.count = count;
-    out.exponent = 14 - p;
-    return true;
+    const uint64_t highValues = digits::EightDigitValues(high);
+    // Values with few digits, as tables mostly hold them, have no digit below 10^8.
+    const uint64_t lowValues = low != 0 ? digits::EightDigitValues(low) : 0;
+    const int count = low != 0 ? 15 - std::countl_zero(lowValues) / 8 : 7 - std::countl_zero(highValues) / 8;
+    // text[0..15) the digits, then zeros, so that the fixed-size copies below read only text.
+    char text[32];
+    digits::StoreDigitWord(text, (highValues >> 8) | digits::kAsciiZeros);
+    digits::StoreDigitWord(text + 7, lowValues | digits::kAsciiZeros);
+    std::memcpy(text + 15, "00000000000000000", 17);
+
+    static const char decimal = Locale().decimalSeparator;  // the profile never changes
+    char* p0 = buf;
+    if (v < 0) *p0++ = '-';
+    if (exponent >= 0 && exponent < 15) {
+        // The integer part is the first exponent + 1 digits, trailing zeros included.
+        const int whole = exponent + 1;
+        std::memcpy(p0, text, 16);
+        p0 += whole;
+        if (count > whole) {
+            *p0 = decimal;
+            std::memcpy(p0 + 1, text + whole, 16);
+            p0 += 1 + count - whole;
+        }
+    } else if (exponent >= -5 && exponent < 0) {
+        p0[0] = '0';
+        p0[1] = decimal;
+        std::memcpy(p0 + 2, "0000", 4);
+        p0 += 1 - exponent;
+        std::memcpy(p0, text, 16);
+        p0 += count;
+    } else {
+        *p0++ = text[0];
+        if (count > 1) {
+            *p0 = decimal;
+            std::memcpy(p0 + 1, text + 1, 16);
+            p0 += count;
+        }
+        *p0++ = 'E';
+        *p0++ = exponent < 0 ? '-' : '+';
+        p0 = digits::OneOrTwoDigits(p0, static_cast<uint32_t>(exponent < 0 ? -exponent : exponent));
+    }
+    return static_cast<size_t>(p0 - buf);
 }
 
 // Copies the digits from `from` on; the copy has a fixed size, so that it is a few moves rather
@@ -228,8 +263,12 @@ size_t FormatGeneral(char* buf, double v, int digits) {
         buf[0] = '0';
         return 1;
     }
+    if (digits == 15) {
+        const size_t length = Format15Fast(buf, v);
+        if (length != 0) return length;
+    }
     DecimalDigits d;
-    if (digits != 15 || !RoundTo15DigitsFast(std::fabs(v), d)) RoundToDigitsExact(v, digits, d);
+    RoundToDigitsExact(v, digits, d);
     return Layout(buf, v < 0, d);
 }
 

@@ -9,6 +9,10 @@ std::span<const std::byte> TReadAhead::Refill(TStream& stream, int64_t position,
     if (position < start_ || position + count > start_ + length_) {
         const int64_t want = std::min(std::max(count, span_), end - position);
         if (static_cast<int64_t>(buffer_.size()) < want) buffer_.resize(static_cast<size_t>(want));
+        if (advised_ != &stream) {
+            stream.AdviseSequential();
+            advised_ = &stream;
+        }
         start_ = position;
         length_ = stream.ReadAt(position, buffer_.data(), want);
     }

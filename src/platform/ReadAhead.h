@@ -1,5 +1,11 @@
 // A window of a stream's bytes, read ahead by position: reading records or memos in file order
 // costs one read per window, not one per record or memo, and the stream's position is not used.
+//
+// The window is read with pread into a buffer of its own rather than mapped: a mapped file that
+// another program cuts short while it is read kills the reader with SIGBUS at the first byte
+// past the new end, where a read simply returns fewer bytes (the table then ends early, as
+// Bytes below promises). The stream is told once that it is read front to back, so that the
+// system reads ahead of the window on a cold file.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +46,8 @@ private:
     std::span<const std::byte> Refill(TStream& stream, int64_t position, int64_t count, int64_t end);
 
     int64_t span_;
+    // The stream last told that it is read front to back (TStream::AdviseSequential).
+    const TStream* advised_ = nullptr;
     std::vector<std::byte> buffer_;
     int64_t start_ = 0;
     int64_t length_ = 0;

@@ -217,6 +217,11 @@ int64_t TFileStream::ReadAt(int64_t position, void* buffer, int64_t count) {
     return done;
 }
 
+void TFileStream::AdviseSequential() {
+    // Only a hint: a descriptor that takes none (a pipe) refuses it, which changes nothing.
+    (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 bool TFileStream::CutBack(int64_t size) {
     if (!cuttable_ || size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
     Seek(size, SeekOrigin::Begin);

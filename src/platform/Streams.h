@@ -31,6 +31,9 @@ public:
     // Cuts the stream back to size bytes and moves its position there, when the stream is one
     // that can be cut (a regular file the program created); returns whether it was cut.
     virtual bool CutBack(int64_t) { return false; }
+    // A hint that the stream is about to be read from front to back in large pieces (a file's
+    // read-ahead by the system may then grow); it changes nothing that is read.
+    virtual void AdviseSequential() {}
 };
 
 class TFileStream final : public TStream {
@@ -58,6 +61,7 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Size() override;
     int64_t ReadAt(int64_t position, void* buffer, int64_t count) override;
+    void AdviseSequential() override;
     // Only a regular file made by Create can be cut back.
     bool CutBack(int64_t size) override;
 

@@ -1,7 +1,9 @@
 #include "platform/Text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace qz {
 
@@ -122,22 +124,61 @@ std::u16string AnsiToWide(std::string_view s) {
 }
 
 namespace {
+
 bool IsControlOrSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Eight bytes of text at a time: the high bit of each byte of the result is set when that byte
+// of the word is above 32 (a byte of 128 or more by its own high bit, a lower one by the carry
+// of adding 95 to its low seven bits, which never spills into the next byte); the other bits
+// are clear.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+uint64_t AboveSpace(uint64_t word) {
+    return (((word & 0x7F7F7F7F7F7F7F7Full) + 0x5F5F5F5F5F5F5F5Full) | word) & kHighBits;
+}
+
+uint64_t Word(std::string_view s, size_t at) {
+    uint64_t word = 0;
+    std::memcpy(&word, s.data() + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The position of the first byte above 32 (s.size() when there is none).
+inline size_t FirstAboveSpace(std::string_view s) {
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        const uint64_t above = AboveSpace(Word(s, i));
+        // The first byte in the text is the lowest one of the word.
+        if (above != 0) return i + static_cast<size_t>(std::countr_zero(above)) / 8;
+    }
+    while (i < s.size() && IsControlOrSpace(s[i])) ++i;
+    return i;
+}
+
+// The length up to the last byte above 32 (0 when there is none).
+inline size_t EndOfAboveSpace(std::string_view s) {
+    size_t n = s.size();
+    for (; n >= 8; n -= 8) {
+        const uint64_t above = AboveSpace(Word(s, n - 8));
+        if (above != 0) return n - static_cast<size_t>(std::countl_zero(above)) / 8;
+    }
+    while (n > 0 && IsControlOrSpace(s[n - 1])) --n;
+    return n;
+}
+
 }  // namespace
 
 std::string_view TrimControlLeft(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && IsControlOrSpace(s[i])) ++i;
-    return s.substr(i);
+    const size_t from = FirstAboveSpace(s);
+    return {s.data() + from, s.size() - from};
 }
 
-std::string_view TrimControlRight(std::string_view s) {
-    size_t n = s.size();
-    while (n > 0 && IsControlOrSpace(s[n - 1])) --n;
-    return s.substr(0, n);
-}
+std::string_view TrimControlRight(std::string_view s) { return {s.data(), EndOfAboveSpace(s)}; }
 
-std::string_view TrimControl(std::string_view s) { return TrimControlRight(TrimControlLeft(s)); }
+std::string_view TrimControl(std::string_view s) {
+    const size_t from = FirstAboveSpace(s);
+    return {s.data() + from, EndOfAboveSpace({s.data() + from, s.size() - from})};
+}
 
 std::u16string_view TrimControl(std::u16string_view s) {
     size_t from = 0, to = s.size();

@@ -110,6 +110,34 @@ TEST(Calendar, EveryDayDecodesAndEncodes) {
     EXPECT_FALSE(DecodeDay(kMinDay - 1, y, m, d));
 }
 
+// The calendar date of a day number by the division forms of the days-to-civil conversion (days
+// counted from 1 March of year 0, era, day of era, year of era): the way dates were computed
+// before the multiplication forms of CivilFromDay, kept as the reference it must agree with.
+void CivilByDivisions(int64_t day, int64_t& y, int& m, int& d) {
+    const int64_t z = day + 693899;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+TEST(Calendar, EveryDayAgreesWithTheDivisionForms) {
+    for (int64_t n = kMinDay; n <= kMaxDay; ++n) {
+        int year = 0, month = 0, day = 0;
+        CivilFromDay(n, year, month, day);
+        int64_t y = 0;
+        int m = 0, d = 0;
+        CivilByDivisions(n, y, m, d);
+        ASSERT_EQ(year, y) << n;
+        ASSERT_EQ(month, m) << n;
+        ASSERT_EQ(day, d) << n;
+    }
+}
+
 TEST(Calendar, Times) {
     double out = 0;
     ASSERT_TRUE(TryEncodeTime(12, 0, 0, 0, out));

@@ -329,6 +329,59 @@ TEST(FloatText, FastWayAgreesWithExactWay) {
     RecordProperty("compared", std::to_string(compared));
 }
 
+// The same comparison on the borders named one by one and on plain random bit patterns: every
+// power of ten from 1E-25 to 1E+25 and its neighbours a few units of the last place away, the
+// borders of plain notation (1E-5, 1E15) and of the fast range, subnormals, negative zero, and
+// millions of doubles of any bits and of the binades of the fast range.
+TEST(FloatText, FastWayAgreesWithExactWayOnBordersAndBitPatterns) {
+    char fast[kGeneralTextCapacity];
+    char exact[kGeneralTextCapacity];
+    auto check = [&](double v) {
+        if (!std::isfinite(v)) return;
+        for (const double w : {v, -v}) {
+            const size_t a = FormatGeneral(fast, w, 15);
+            const size_t b = FormatGeneralExact(exact, w, 15);
+            if (std::string_view(fast, a) != std::string_view(exact, b)) {
+                char bits[32];
+                std::snprintf(bits, sizeof bits, "%a", w);
+                FAIL() << bits << ": fast " << std::string_view(fast, a) << ", exact " << std::string_view(exact, b);
+            }
+        }
+    };
+    auto around = [&](double center, int steps) {
+        double v = center;
+        for (int i = 0; i < steps; ++i) v = std::nextafter(v, 0.0);
+        for (int i = 0; i <= 2 * steps; ++i, v = std::nextafter(v, HUGE_VAL)) check(v);
+    };
+    check(0.0);
+    check(-0.0);
+    for (int e = -25; e <= 25; ++e) {
+        const double power = std::pow(10.0, e);
+        around(power, 6);
+        // The last value below the power whose 15 digits round up to it.
+        around(power * 0.9999999999999995, 6);
+        if (HasFailure()) return;
+    }
+    for (const double border : {1e-5, 0.99999999999999995e-5, 1e15, 999999999999999.5, 1e-13, 1e-14, 0x1p-44,
+                                0x1p-43, 0x1p49, 0x1p50, 0x1p52, 0x1p53, 1e14, 99999999999999.95}) {
+        around(border, 200);
+        if (HasFailure()) return;
+    }
+    std::mt19937_64 random(20241213);
+    for (int i = 0; i < 20000; ++i) {
+        check(std::bit_cast<double>(random() >> 12));           // subnormal
+        check(std::bit_cast<double>((random() >> 12) | (uint64_t{1} << 52)));  // the smallest normals
+        if (HasFailure()) return;
+    }
+    for (int i = 0; i < 2000000; ++i) {
+        check(std::bit_cast<double>(random()));
+        // The binades of 1E-15 to 1E16, where the fast way works.
+        const uint64_t exponentField = 1023 - 50 + random() % 104;
+        check(std::bit_cast<double>((exponentField << 52) | (random() >> 12)));
+        if (HasFailure()) return;
+    }
+}
+
 // Integer texts are written digit pair by digit pair; they must be the library's digits for
 // every 64-bit value: the borders of each digit count, both signs and the extremes.
 TEST(IntegerText, AgreesWithTheLibraryOnBordersAndRandomValues) {

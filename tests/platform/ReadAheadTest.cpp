@@ -25,7 +25,9 @@ public:
         return n;
     }
     void Shrink(size_t size) { bytes_.resize(size); }
+    void AdviseSequential() override { ++advices; }
     int reads = 0;
+    int advices = 0;
 
 private:
     std::string bytes_;
@@ -46,6 +48,21 @@ TEST(ReadAhead, ServesConsecutiveRequestsFromOneRead) {
     EXPECT_EQ(stream.reads, 2);
     EXPECT_EQ(Text(window.Bytes(stream, 2, 20, 26)), "cdefghijklmnopqrstuv");  // larger than the span
     EXPECT_EQ(stream.reads, 3);
+}
+
+TEST(ReadAhead, TellsEachStreamOnceThatItIsReadInOrder) {
+    CountingStream first("abcdefghijklmnopqrstuvwxyz");
+    CountingStream second("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    TReadAhead window(4);
+    EXPECT_EQ(Text(window.Bytes(first, 0, 2, 26)), "ab");
+    EXPECT_EQ(Text(window.Bytes(first, 10, 2, 26)), "kl");
+    EXPECT_EQ(Text(window.Bytes(first, 20, 2, 26)), "uv");
+    EXPECT_EQ(first.reads, 3);
+    EXPECT_EQ(first.advices, 1);
+    EXPECT_EQ(Text(window.Bytes(second, 0, 2, 26)), "AB");
+    EXPECT_EQ(second.advices, 1);
+    EXPECT_EQ(Text(window.Bytes(first, 4, 2, 26)), "ef");
+    EXPECT_EQ(first.advices, 2);
 }
 
 TEST(ReadAhead, ClipsToTheEndAndToWhatTheStreamHolds) {

@@ -1,8 +1,10 @@
 // Windows-1252 text: UTF-16 conversion both ways, letters, upper-casing; ASCII case helpers.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/Text.h"
 
@@ -165,6 +167,64 @@ TEST(Trim, RemovesCodesUpToSpace) {
     EXPECT_EQ(TrimControlRight("  a b  "), "  a b");
     EXPECT_EQ(TrimControl("   "), "");
     EXPECT_EQ(TrimControl("\xA0x\xA0"), "\xA0x\xA0");
+}
+
+// The trimming reads eight bytes at a time; it must cut where a byte-by-byte scan cuts, at
+// every length around the word size and for every byte value.
+std::string_view TrimLeftByBytes(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
+    return s.substr(i);
+}
+std::string_view TrimRightByBytes(std::string_view s) {
+    size_t n = s.size();
+    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
+    return s.substr(0, n);
+}
+
+// The same view: the same start in the text and the same length.
+void ExpectSameCut(std::string_view got, std::string_view want, std::string_view text) {
+    ASSERT_EQ(got.data() - text.data(), want.data() - text.data()) << "text of " << text.size() << " bytes";
+    ASSERT_EQ(got.size(), want.size()) << "text of " << text.size() << " bytes";
+}
+
+void ExpectSameTrims(std::string_view text) {
+    ExpectSameCut(TrimControlLeft(text), TrimLeftByBytes(text), text);
+    ExpectSameCut(TrimControlRight(text), TrimRightByBytes(text), text);
+    ExpectSameCut(TrimControl(text), TrimRightByBytes(TrimLeftByBytes(text)), text);
+}
+
+TEST(Trim, EveryByteAtEveryPlaceAmongControls) {
+    std::string text;
+    for (size_t length = 0; length <= 40; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (int b = 0; b < 256; ++b) {
+                // Controls of every code around the one byte, which may be a control too.
+                text.assign(length, '\0');
+                for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>((i * 7 + length) % 33);
+                text[at] = static_cast<char>(b);
+                ExpectSameTrims(text);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(Trim, RandomTextsOfControlsAndOtherBytes) {
+    std::mt19937_64 random(31);
+    std::string text;
+    for (int round = 0; round < 300000; ++round) {
+        const size_t length = random() % 41;
+        // Mostly controls, so that both ends have runs of them to cut.
+        const unsigned controlShare = static_cast<unsigned>(random() % 101);
+        text.resize(length);
+        for (char& c : text) {
+            c = random() % 100 < controlShare ? static_cast<char>(random() % 33)
+                                              : static_cast<char>(33 + random() % 223);
+        }
+        ExpectSameTrims(text);
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace
