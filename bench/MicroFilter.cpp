@@ -19,7 +19,7 @@ constexpr int64_t kRecords = 20000;
 constexpr size_t kHeldRows = 512;
 
 // The delivered records of the benchmark table, each decoded into its own row.
-std::vector<std::unique_ptr<TSpreadSheetRow>> LoadRows(TADT& reader, TA& glue) {
+std::vector<std::unique_ptr<TSpreadSheetRow>> LoadRows(TADT& reader, TRunGlue& glue) {
     std::vector<std::unique_ptr<TSpreadSheetRow>> rows;
     reader.OnCellValue = [&glue](TCustomSpreadSheetFile& sender, int32_t sheetNo, int64_t row, int32_t column,
                                  int32_t formatIndex, const Variant& value, TAlignment alignment,
@@ -37,7 +37,7 @@ std::vector<std::unique_ptr<TSpreadSheetRow>> LoadRows(TADT& reader, TA& glue) {
 
 void BM_FilterPerRecord(benchmark::State& state) {
     OpenTable t = OpenBenchTable(kRecords);
-    TA glue;
+    TRunGlue glue;
     glue.Reader = t.reader.get();
     const auto rows = LoadRows(*t.reader, glue);
     const std::string filter = kBenchFilter;
@@ -60,7 +60,7 @@ BENCHMARK(BM_FilterPerRecord);
 void BM_ReadAndFilterPerRecord(benchmark::State& state) {
     OpenTable t = OpenBenchTable(kRecords);
     TADT& reader = *t.reader;
-    TA glue;
+    TRunGlue glue;
     glue.Reader = &reader;
     TSpreadSheetRow row;
     for (int32_t i = 0; i < reader.FieldCount(); ++i) row.Cells.push_back(std::make_unique<TQziCell>());

@@ -1,5 +1,5 @@
 // Fuzz target: an arbitrary filter text, lexed, built and evaluated against one fixed record
-// through the converter's own filter binding (TA), exactly as a conversion evaluates it:
+// through the converter's own filter binding (TRunGlue), exactly as a conversion evaluates it:
 // twice with the compiled tree (the second time reusing it, as for the next record), and so
 // through its fast tree; once by a glue object that walks the tree itself (FilterGeneralPath),
 // the reference the fast tree must match; and once more parsed afresh by a plain evaluator with
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fixture.reader->OnCellValue = [row](qz::TCustomSpreadSheetFile& sender, int32_t sheet, int64_t r, int32_t column,
                                         int32_t format, const qz::Variant& value, qz::TAlignment alignment,
                                         qz::TQziCellType cellType) {
-        qz::TA glue;
+        qz::TRunGlue glue;
         glue.RowBuffer = row;
         glue.HandleCellValue(sender, sheet, r, column, format, value, alignment, cellType);
     };
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    qz::TA glue;
+    qz::TRunGlue glue;
     glue.Reader = gFixture->reader.get();
     glue.RowBuffer = gFixture->row.get();
 
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the next record and its truth follow from the checks below), let go at once so that a
     // huge text value is held no more often than before.
     {
-        qz::TA general;
+        qz::TRunGlue general;
         general.Reader = gFixture->reader.get();
         general.RowBuffer = gFixture->row.get();
         general.FilterGeneralPath = true;

@@ -85,7 +85,7 @@ std::string ScriptTableName(const TConversionSettings& settings, const std::stri
     return settings.LowerNames ? AsciiLowerCase(name) : name;
 }
 
-void ConvertTable(TA& glue, const std::string& source, const std::string& target,
+void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& target,
                   const TConversionSettings& settings, TStream* into) {
     CheckSourceIsReadableByPosition(source);
     TWarnings& warnings = glue.Warnings;
@@ -104,7 +104,7 @@ void ConvertTable(TA& glue, const std::string& source, const std::string& target
     glue.Reader = reader.get();
     glue.ResetFilter();
     struct Detach {
-        TA& glue;
+        TRunGlue& glue;
         ~Detach() {
             glue.Reader = nullptr;
             glue.RowBuffer = nullptr;

@@ -36,7 +36,7 @@ std::string ScriptTableName(const TConversionSettings& settings, const std::stri
 // prints "Advantage file not found." and returns normally; other failures raise. With `into`
 // the text goes to that stream instead (a slot of a whole database's stream), and Target is
 // not opened.
-void ConvertTable(TA& glue, const std::string& source, const std::string& target,
+void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& target,
                   const TConversionSettings& settings, TStream* into = nullptr);
 
 }  // namespace qz

@@ -82,7 +82,7 @@ bool IsDictionarySource(const std::string& source) {
            KindOfPath(source) == PathKind::RegularFile;
 }
 
-bool ConvertDictionary(TA& glue, const std::string& source, const std::string& target,
+bool ConvertDictionary(TRunGlue& glue, const std::string& source, const std::string& target,
                        const TConversionSettings& settings) {
     const AdtDictionary dictionary = ReadAdtDictionaryFile(source);
     std::string folder = ExtractFilePath(source);

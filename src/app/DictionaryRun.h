@@ -24,7 +24,7 @@ bool IsDictionarySource(const std::string& source);
 
 // Converts the dictionary's tables; the result says whether every table was converted. A
 // dictionary that cannot be read raises its error before anything is written.
-bool ConvertDictionary(TA& glue, const std::string& source, const std::string& target,
+bool ConvertDictionary(TRunGlue& glue, const std::string& source, const std::string& target,
                        const TConversionSettings& settings);
 
 // /info on a dictionary: its tables, keys and relations, and what a script would leave out, as

@@ -53,17 +53,17 @@ void NextListItem(char separator, std::string& list, std::string& item) {
     item.resize(TrimControlRight(item).size());
 }
 
-bool TA::FilterHolds(const std::string& text) {
+bool TRunGlue::FilterHolds(const std::string& text) {
     if (!filter_ || filter_->Text() != text) CompileFilter(text);
     return ToBoolean(filter_->EvaluateCompiledValue());
 }
 
-bool TA::FilterHoldsForRecord() {
+bool TRunGlue::FilterHoldsForRecord() {
     if (!filter_) CompileFilter(FilterText);
     return ToBoolean(filter_->EvaluateCompiledValue());
 }
 
-bool TA::FilterRunsOnAnyThread() {
+bool TRunGlue::FilterRunsOnAnyThread() {
     if (FilterText.empty()) return true;
     try {
         if (!filter_) CompileFilter(FilterText);
@@ -73,7 +73,7 @@ bool TA::FilterRunsOnAnyThread() {
     }
 }
 
-void TA::CompileFilter(const std::string& text) {
+void TRunGlue::CompileFilter(const std::string& text) {
     filter_ = std::make_unique<TQziParser>();
     filter_->OnEvaluate = [this](TQziParser& sender, std::string_view eval, const TArgumentSlots& args, int argCount,
                                  bool isChild, Variant& value, bool& done) {
@@ -86,14 +86,14 @@ void TA::CompileFilter(const std::string& text) {
     filter_->SetText(text);
 }
 
-Variant TA::EvaluateFilter(const std::string& text) {
+Variant TRunGlue::EvaluateFilter(const std::string& text) {
     if (!filter_ || filter_->Text() != text) CompileFilter(text);
     Variant value;
     filter_->EvaluateCompiled(value);
     return value;
 }
 
-int32_t TA::FieldIndexOf(const std::string& upperName) const {
+int32_t TRunGlue::FieldIndexOf(const std::string& upperName) const {
     if (!Reader) return -1;
     for (int32_t i = 0; i < Reader->FieldCount(); ++i) {
         if (AsciiUpperCase(Reader->FieldName(i)) == upperName) return i;
@@ -101,7 +101,7 @@ int32_t TA::FieldIndexOf(const std::string& upperName) const {
     return -1;
 }
 
-int32_t TA::NameBindingOf(const Variant& value, bool plainText, bool stripped) const {
+int32_t TRunGlue::NameBindingOf(const Variant& value, bool plainText, bool stripped) const {
     const int32_t field = FieldIndexOf(AsciiUpperCase(HandlerText(value)));
     if (field >= 0) return field;
     if (plainText && !stripped && !value.StringValue().empty() && AsciiUpperCase(value.StringValue()) != "SUBSTITUTE")
@@ -109,7 +109,7 @@ int32_t TA::NameBindingOf(const Variant& value, bool plainText, bool stripped) c
     return kBoundToNoField;
 }
 
-void TA::HandleEvaluate(TQziParser& sender, std::string_view, const TArgumentSlots& args, int argCount, bool,
+void TRunGlue::HandleEvaluate(TQziParser& sender, std::string_view, const TArgumentSlots& args, int argCount, bool,
                         Variant& value, bool& done) {
     done = (argCount == 0);
     // A name evaluated before: a node's name arrives as the same text at every evaluation, so

@@ -1,13 +1,13 @@
 // The filter's names bound to the current record: a field's name gives its value, a
 // double-quoted text itself, SUBSTITUTE(value, list1, list2) the item of list2 at the position
-// of value in list1. The glue object's methods for it (TA::FilterHolds and the others, declared
+// of value in list1. The glue object's methods for it (TRunGlue::FilterHolds and the others, declared
 // in app/Glue.h) are in FilterBinding.cpp, beside these helpers of SUBSTITUTE and the names'
 // side of the filter's fast tree (TRecordNames).
 //
 // A compiled filter is evaluated through its fast tree (expr/QziFastTree.h): at compile time
 // TRecordNames tells it, for each plain name, what HandleEvaluate would do with it at every
 // record (read a field, or leave a text), and the fast tree then reads those fields straight
-// from the row buffer. Everything else still goes through HandleEvaluate. TA::FilterGeneralPath
+// from the row buffer. Everything else still goes through HandleEvaluate. TRunGlue::FilterGeneralPath
 // evaluates every record through HandleEvaluate alone, the reference for the tests.
 #pragma once
 
@@ -19,7 +19,7 @@
 
 namespace qz {
 
-class TA;
+class TRunGlue;
 
 // The filter's names as the glue's HandleEvaluate binds them, told once to the fast tree: a
 // field's name reads the field's value in the current record in place; a name that is no
@@ -27,14 +27,14 @@ class TA;
 // a plain name) is that text; every other name goes to the handler at each evaluation.
 class TRecordNames final : public TBoundNames {
 public:
-    explicit TRecordNames(TA& glue) : glue_(glue) {}
+    explicit TRecordNames(TRunGlue& glue) : glue_(glue) {}
     TNameBinding BindName(std::string_view arrived) override;
     // The field's value as AssignFieldValue gives it: Null without a cell, a Boolean as the
     // text "1" or "0", otherwise the cell's own value.
     const Variant& FieldValue(int32_t field) override;
 
 private:
-    TA& glue_;
+    TRunGlue& glue_;
 };
 
 // Removes Opening and Closing from the ends of text when it starts with one and ends with the

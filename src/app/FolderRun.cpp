@@ -104,7 +104,7 @@ std::string DictionaryOfFolder(const std::string& folder) {
 TTableResult ConvertOne(const std::string& path, const std::string& target, const TConversionSettings& settings,
                         TStream* into) {
     TTableResult result;
-    TA glue;
+    TRunGlue glue;
     glue.Warnings = TWarnings(settings.Strict);
     glue.FilterText = settings.FilterText;
     ResetRandomState();
@@ -258,7 +258,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool ConvertFolder(TA& glue, const std::string& source, const std::string& target,
+bool ConvertFolder(TRunGlue& glue, const std::string& source, const std::string& target,
                    const TConversionSettings& settings) {
     const bool stream = target == kStandardOutputTarget;
     if (stream && !IsScriptFormat(settings.Format)) throw Exception(msg::kStreamNeedsScripts);
@@ -283,7 +283,7 @@ bool ConvertFolder(TA& glue, const std::string& source, const std::string& targe
     return ConvertTables(glue, tables, target, settings, folderWarnings, plan.get());
 }
 
-bool ConvertTables(TA& glue, const std::vector<TRunTable>& tables, const std::string& target,
+bool ConvertTables(TRunGlue& glue, const std::vector<TRunTable>& tables, const std::string& target,
                    const TConversionSettings& settings, TWarnings& folderWarnings, const TSchemaPlan* plan) {
     const bool stream = target == kStandardOutputTarget;
     if (stream && !IsScriptFormat(settings.Format)) throw Exception(msg::kStreamNeedsScripts);

@@ -70,7 +70,7 @@ class TSchemaPlan;
 
 // Converts the tables with the same options, as ConvertFolder does; the plan, when given,
 // declares their keys in the scripts. folderWarnings: what the run noticed before the tables.
-bool ConvertTables(TA& glue, const std::vector<TRunTable>& tables, const std::string& target,
+bool ConvertTables(TRunGlue& glue, const std::vector<TRunTable>& tables, const std::string& target,
                    const TConversionSettings& settings, TWarnings& folderWarnings, const TSchemaPlan* plan);
 
 // Converts every table of the folder Source (/alltables). What goes wrong before any table is
@@ -78,7 +78,7 @@ bool ConvertTables(TA& glue, const std::vector<TRunTable>& tables, const std::st
 // with a format that is no script, tables that would end up in one file or one database table)
 // raises. Otherwise every table is converted, the report is written to standard error, and the
 // result says whether every table was converted; the glue object receives the totals.
-bool ConvertFolder(TA& glue, const std::string& source, const std::string& target,
+bool ConvertFolder(TRunGlue& glue, const std::string& source, const std::string& target,
                    const TConversionSettings& settings);
 
 }  // namespace qz

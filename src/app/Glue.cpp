@@ -6,10 +6,10 @@
 
 namespace qz {
 
-TA::TA() = default;
-TA::~TA() = default;
+TRunGlue::TRunGlue() = default;
+TRunGlue::~TRunGlue() = default;
 
-void TA::HandleCellValue(TCustomSpreadSheetFile&, int32_t, int64_t, int32_t column, int32_t formatIndex,
+void TRunGlue::HandleCellValue(TCustomSpreadSheetFile&, int32_t, int64_t, int32_t column, int32_t formatIndex,
                          const Variant& value, TAlignment alignment, TQziCellType) {
     if (!RowBuffer || column < 0) return;
     auto& cells = RowBuffer->Cells;
@@ -21,13 +21,13 @@ void TA::HandleCellValue(TCustomSpreadSheetFile&, int32_t, int64_t, int32_t colu
     cell->FormatIndex = formatIndex;
 }
 
-Variant TA::GetFieldValue(int32_t index) const {
+Variant TRunGlue::GetFieldValue(int32_t index) const {
     Variant value;
     AssignFieldValue(*this, index, value);
     return value;
 }
 
-void AssignFieldValue(const TA& glue, int32_t index, Variant& value) {
+void AssignFieldValue(const TRunGlue& glue, int32_t index, Variant& value) {
     const TQziCell* cell = glue.RowBuffer ? ReadyCell(glue.Reader, *glue.RowBuffer, index) : nullptr;
     if (!cell) {
         value.SetNull();

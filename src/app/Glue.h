@@ -28,12 +28,12 @@ struct TRunCounts {
 // The glue between the table reader, the text writer and the filter: it carries the reader and
 // the current record's cells while ConvertTable runs (both owned by ConvertTable), and what the
 // run found: its warnings and counts.
-class TA {
+class TRunGlue {
 public:
-    TA();
-    ~TA();
-    TA(const TA&) = delete;
-    TA& operator=(const TA&) = delete;
+    TRunGlue();
+    ~TRunGlue();
+    TRunGlue(const TRunGlue&) = delete;
+    TRunGlue& operator=(const TRunGlue&) = delete;
 
     TADT* Reader = nullptr;
     TSpreadSheetRow* RowBuffer = nullptr;
@@ -95,6 +95,6 @@ private:
 
 // value := the glue's GetFieldValue(index), assigned in place so that value keeps its text
 // buffer (the filter's value slots are reused for every record).
-void AssignFieldValue(const TA& glue, int32_t index, Variant& value);
+void AssignFieldValue(const TRunGlue& glue, int32_t index, Variant& value);
 
 }  // namespace qz

@@ -120,7 +120,7 @@ private:
     std::unique_ptr<TFileStream> stream_;
     TADT reader_;
     TSpreadSheetRow row_;
-    TA glue_;
+    TRunGlue glue_;
     std::unique_ptr<TLineWriter> writer_;
     std::unique_ptr<TRecordProcessor> processor_;
 };
@@ -225,7 +225,7 @@ int64_t RecordsPerBatch(size_t share, double bytesPerRecord) {
     return std::clamp<int64_t>(static_cast<int64_t>(records), 16, 65536);
 }
 
-void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProcessor& mainProcessor, TA& mainGlue,
+void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProcessor& mainProcessor, TRunGlue& mainGlue,
                           TLineWriter& mainWriter, TOutputBuffer& output, TProgress& progress, TRunTally& total,
                           TMemoTally& memo) {
     const TBatchPlan plan = PlanBatches(threads, table.recordLength);

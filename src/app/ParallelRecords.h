@@ -62,7 +62,7 @@ int64_t RecordsPerBatch(size_t share, double bytesPerRecord);
 // Runs the records of the table on `threads` workers. total and memo receive the counts as
 // the batches are written (on an error, those up to the record that ended the run); a cut
 // table is noted in the main glue's warnings.
-void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProcessor& mainProcessor, TA& mainGlue,
+void RunRecordsInParallel(const TParallelTable& table, int threads, TRecordProcessor& mainProcessor, TRunGlue& mainGlue,
                           TLineWriter& mainWriter, TOutputBuffer& output, TProgress& progress, TRunTally& total,
                           TMemoTally& memo);
 

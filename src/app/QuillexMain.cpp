@@ -23,7 +23,7 @@ namespace {
 // On the way out of a run, normal or by an error: the warnings, then with /summary the counts
 // (an error's message follows them).
 struct EndOfRunReport {
-    const TA& glue;
+    const TRunGlue& glue;
     const bool& summary;
     double start;
     ~EndOfRunReport() {
@@ -59,7 +59,7 @@ int QuillexMain() {
     if (ParameterAt(2) == kStandardOutputTarget) PrepareStandardOutputTarget();
     KeepMessagesOffTheSource(ParameterAt(1));
     TConversionSettings settings;
-    TA glue;
+    TRunGlue glue;
     const EndOfRunReport report{glue, settings.Summary, start};
     std::vector<std::string> ignored;
     for (int i = 1; i <= count; ++i) {

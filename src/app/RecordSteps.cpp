@@ -73,7 +73,7 @@ void PrepareRowBuffer(TADT& reader, TSpreadSheetRow& row) {
     }
 }
 
-TRecordProcessor::TRecordProcessor(TA& glue, TLineWriter& writer, const TConversionSettings& settings,
+TRecordProcessor::TRecordProcessor(TRunGlue& glue, TLineWriter& writer, const TConversionSettings& settings,
                                    const std::string& source)
     : glue_(glue),
       reader_(*glue.Reader),

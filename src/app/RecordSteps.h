@@ -65,7 +65,7 @@ enum class TRecordStep {
 class TRecordProcessor {
 public:
     // The glue's reader and row buffer are the record's; the writer's columns are planned.
-    TRecordProcessor(TA& glue, TLineWriter& writer, const TConversionSettings& settings, const std::string& source);
+    TRecordProcessor(TRunGlue& glue, TLineWriter& writer, const TConversionSettings& settings, const std::string& source);
 
     // Reads record r and, when it is delivered and the filter holds, appends its line to line.
     // Counts it in Tally(); notes its warnings in the glue's (under /strict: raises them at the
@@ -85,7 +85,7 @@ private:
     // Appends record r's line (its filter held), noting its unfit values.
     void WriteLine(int64_t r, std::string& line);
 
-    TA& glue_;
+    TRunGlue& glue_;
     TADT& reader_;
     TSpreadSheetRow& row_;
     TLineWriter& writer_;

@@ -70,14 +70,14 @@ bool IsClosingQuote(char ch) { return ch == '"' || ch == '\'' || ch == ']'; }
 
 TExpTokenKind CharKind(char ch) { return CharKinds()[static_cast<unsigned char>(ch)]; }
 
-void TExpParser::SetText(std::string_view value) { text_ = std::string(TrimControl(value)); }
+void TExpLexer::SetText(std::string_view value) { text_ = std::string(TrimControl(value)); }
 
-void TExpParser::ClearTokens() {
+void TExpLexer::ClearTokens() {
     tokens_.clear();
     buffers_.clear();
 }
 
-std::string& TExpParser::TokenBuffer() {
+std::string& TExpLexer::TokenBuffer() {
     const size_t left = text_.size() - position_ + 1;
     if (buffers_.empty() || buffers_.back().capacity() - buffers_.back().size() < left) {
         buffers_.emplace_back();
@@ -86,19 +86,19 @@ std::string& TExpParser::TokenBuffer() {
     return buffers_.back();
 }
 
-const TExpToken* TExpParser::FirstToken() {
+const TExpToken* TExpLexer::FirstToken() {
     ClearTokens();
     position_ = 0;
     return NextToken();
 }
 
-void TExpParser::ReadAll() {
+void TExpLexer::ReadAll() {
     if (FirstToken() == nullptr) return;
     while (NextToken() != nullptr) {
     }
 }
 
-const TExpToken* TExpParser::NextToken() {
+const TExpToken* TExpLexer::NextToken() {
     const std::array<TExpTokenKind, 256>& kinds = CharKinds();
     const size_t length = text_.size();
     if (position_ >= length) return nullptr;

@@ -49,11 +49,11 @@ int IndexOfText(std::string_view s, std::span<const std::string_view> list);
 // The kind of one character (see the character table in QziLexer.cpp).
 TExpTokenKind CharKind(char ch);
 
-class TExpParser {
+class TExpLexer {
 public:
-    TExpParser() = default;
-    TExpParser(const TExpParser&) = delete;
-    TExpParser& operator=(const TExpParser&) = delete;
+    TExpLexer() = default;
+    TExpLexer(const TExpLexer&) = delete;
+    TExpLexer& operator=(const TExpLexer&) = delete;
 
     // Text := value without its leading and trailing characters of codes 0 to 32. Leaves the
     // tokens and the reading position alone.

@@ -52,7 +52,7 @@ void TQziParser::Evaluate(Variant& value) {
 }
 
 void TQziParser::Parse(bool evaluate) {
-    TExpParser lexer;
+    TExpLexer lexer;
     lexer.SetText(text_);
     lexer.ReadAll();
     const std::unique_ptr<TExpNode> root = TExpNode::Create(this, lexer);
@@ -65,7 +65,7 @@ void TQziParser::Parse(bool evaluate) {
 
 void TQziParser::Compile() {
     Discard();
-    auto lexer = std::make_unique<TExpParser>();
+    auto lexer = std::make_unique<TExpLexer>();
     lexer->SetText(text_);
     lexer->ReadAll();
     std::unique_ptr<TExpNode> root = TExpNode::Create(this, *lexer);
@@ -162,7 +162,7 @@ void TQziParserFunction::SetDefinition(std::string_view text) {
     const std::string header = definition_.substr(0, equal);
     expression_ = definition_.substr(equal + 1);
 
-    TExpParser lexer;
+    TExpLexer lexer;
     lexer.SetText(header);
     const TExpToken* token = lexer.FirstToken();
     if (token == nullptr || token->Kind != ekName) throw EQziParseException(msg::FunctionNotValid(definition_));
@@ -199,7 +199,7 @@ void TQziParserFunction::SetArguments(const TArgumentSlots& args) { argumentValu
 
 void TQziParserFunction::Calculate(Variant& result) {
     if (!tree_) {
-        auto lexer = std::make_unique<TExpParser>();
+        auto lexer = std::make_unique<TExpLexer>();
         lexer->SetText(expression_);
         lexer->ReadAll();
         std::unique_ptr<TExpNode> root = TExpNode::Create(this, *lexer);

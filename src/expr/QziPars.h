@@ -132,7 +132,7 @@ private:
 
     std::string text_;
     Variant lastValue_;
-    std::unique_ptr<TExpParser> lexer_;  // declared before the tree: the tree is freed first
+    std::unique_ptr<TExpLexer> lexer_;  // declared before the tree: the tree is freed first
     std::unique_ptr<TExpNode> tree_;
     std::unique_ptr<TFastTree> fast_;  // over tree_: freed before it
     TBoundNames* boundNames_ = nullptr;
@@ -190,7 +190,7 @@ private:
     TQziParser* parser_;
     std::vector<std::string> argumentNames_;
     TArgumentSlots argumentValues_;
-    std::unique_ptr<TExpParser> lexer_;  // the expression's tree and its tokens, once built
+    std::unique_ptr<TExpLexer> lexer_;  // the expression's tree and its tokens, once built
     std::unique_ptr<TExpNode> tree_;
 };
 

@@ -61,7 +61,7 @@ public:
     // An unbuilt root over tokens; the tokens are not owned and must outlive the tree.
     static std::unique_ptr<TExpNode> Create(TExpOwner* owner, std::span<const TExpToken* const> tokens);
     // The same over every token of a lexer, which must outlive the tree.
-    static std::unique_ptr<TExpNode> Create(TExpOwner* owner, const TExpParser& lexer);
+    static std::unique_ptr<TExpNode> Create(TExpOwner* owner, const TExpLexer& lexer);
     ~TExpNode();
     TExpNode(const TExpNode&) = delete;
     TExpNode& operator=(const TExpNode&) = delete;

@@ -429,7 +429,7 @@ std::unique_ptr<TExpNode> TExpNode::Create(TExpOwner* owner, std::span<const TEx
     return root;
 }
 
-std::unique_ptr<TExpNode> TExpNode::Create(TExpOwner* owner, const TExpParser& lexer) {
+std::unique_ptr<TExpNode> TExpNode::Create(TExpOwner* owner, const TExpLexer& lexer) {
     auto root = std::make_unique<TExpNode>();
     root->owner_ = owner;
     root->store_ = std::make_unique<TStore>();

@@ -53,7 +53,7 @@ namespace qz {
 namespace {
 
 TEST(GlueCells, CellReportsFillTheRowBufferAndReadBack) {
-    TA glue;
+    TRunGlue glue;
     TSpreadSheetRow row;
     glue.RowBuffer = &row;
     struct Sender : TSpreadSheetFile {} sender;
@@ -102,7 +102,7 @@ TEST(GlueFilter, OneGlueObjectConvertsTwoTablesWithTheirOwnFieldBindings) {
     WriteTable(dir + "/a.adt", {{"A", aftInteger}, {"B", aftInteger}}, {{{Cell::Int(1), Cell::Int(2)}}});
     WriteTable(dir + "/b.adt", {{"B", aftInteger}, {"A", aftInteger}}, {{{Cell::Int(1), Cell::Int(2)}}});
     TConversionSettings settings;
-    TA glue;
+    TRunGlue glue;
     glue.FilterText = "A=1";
     ConvertTable(glue, dir + "/a.adt", dir + "/a.txt", settings);
     ConvertTable(glue, dir + "/b.adt", dir + "/b.txt", settings);
@@ -138,7 +138,7 @@ TEST(GlueFilter, RunsOnAnyThreadUnlessItCallsRandom) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
-        TA glue;
+        TRunGlue glue;
         glue.FilterText = c.filter;
         EXPECT_EQ(glue.FilterRunsOnAnyThread(), c.anyThread);
     }

@@ -268,8 +268,8 @@ protected:
         return tree != nullptr && tree->GeneralNodeCount() < tree->NodeCount();
     }
 
-    TA fast_;
-    TA general_;
+    TRunGlue fast_;
+    TRunGlue general_;
 
 private:
     int functions_ = 0;

@@ -90,7 +90,7 @@ protected:
             });
             std::vector<bool> converted(tables_.size(), false);
             for (size_t i = tables_.size(); i-- > 0;) {
-                TA glue;
+                TRunGlue glue;
                 ResetRandomState();
                 try {
                     ConvertTable(glue, tables_[i], "-", settings, &scripts.Part(i));

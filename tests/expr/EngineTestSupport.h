@@ -27,7 +27,7 @@ inline const char* KindName(TExpTokenKind kind) {
 }
 
 // "name:x | op:<= | num:3"
-inline std::string TokenListText(const TExpParser& lexer) {
+inline std::string TokenListText(const TExpLexer& lexer) {
     std::string s;
     for (const TExpToken& t : lexer.Tokens()) {
         if (!s.empty()) s += " | ";
@@ -39,7 +39,7 @@ inline std::string TokenListText(const TExpParser& lexer) {
 }
 
 inline std::string Lex(std::string_view text) {
-    TExpParser lexer;
+    TExpLexer lexer;
     lexer.SetText(text);
     lexer.ReadAll();
     return TokenListText(lexer);
@@ -69,7 +69,7 @@ inline std::string TreeText(const TExpNode& node) {
 
 // A lexer and the tree built from its tokens, kept together (the tree refers to the tokens).
 struct TBuiltTree {
-    std::unique_ptr<TExpParser> lexer = std::make_unique<TExpParser>();
+    std::unique_ptr<TExpLexer> lexer = std::make_unique<TExpLexer>();
     std::unique_ptr<TExpNode> root;
 };
 

@@ -110,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LexerTokens, testing::ValuesIn(kLexCases),
                          [](const testing::TestParamInfo<LexCase>& info) { return std::string(info.param.name); });
 
 TEST(LexerReading, FirstTokenIsNullForNothingToRead) {
-    TExpParser lexer;
+    TExpLexer lexer;
     lexer.SetText("   ");
     EXPECT_EQ(lexer.FirstToken(), nullptr);
     EXPECT_TRUE(lexer.Tokens().empty());
 }
 
 TEST(LexerReading, NextTokenAppendsAndReturnsTheToken) {
-    TExpParser lexer;
+    TExpLexer lexer;
     lexer.SetText("a+1");
     const TExpToken* first = lexer.FirstToken();
     ASSERT_NE(first, nullptr);
@@ -134,7 +134,7 @@ TEST(LexerReading, NextTokenAppendsAndReturnsTheToken) {
 }
 
 TEST(LexerReading, SetTextAloneResetsNothing) {
-    TExpParser lexer;
+    TExpLexer lexer;
     lexer.SetText("a b");
     lexer.ReadAll();
     lexer.SetText("  c  ");
@@ -157,7 +157,7 @@ TEST(LexerErrors, NulStartingATokenNamesItsPosition) {
         {"after spaces", std::string("a  \0x", 5), 4, 1},
     };
     for (const Row& r : rows) {
-        TExpParser lexer;
+        TExpLexer lexer;
         lexer.SetText(r.text);
         try {
             lexer.ReadAll();

@@ -107,7 +107,7 @@ TEST(TreeNodes, ParentsLevelsAndHeight) {
 }
 
 TEST(TreeNodes, TokensHeldBeforeAndAfterBuilding) {
-    TExpParser lexer;
+    TExpLexer lexer;
     lexer.SetText("F(1, 2)");
     lexer.ReadAll();
     std::unique_ptr<TExpNode> root = TExpNode::Create(nullptr, lexer);
