@@ -85,17 +85,23 @@ std::string ScriptTableName(const TConversionSettings& settings, const std::stri
     return settings.LowerNames ? AsciiLowerCase(name) : name;
 }
 
+bool BeginTableRun(const std::string& source, bool strict, std::string& memo) {
+    CheckSourceIsReadableByPosition(source);
+    if (!FileExists(source)) {
+        if (strict) throw Exception(msg::kSourceNotFound);
+        WriteConsoleLine(msg::kSourceNotFound);
+        return false;
+    }
+    memo = ChooseMemoFile(source);
+    return true;
+}
+
 void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& target,
                   const TConversionSettings& settings, TStream* into) {
-    CheckSourceIsReadableByPosition(source);
     TWarnings& warnings = glue.Warnings;
-    if (!FileExists(source)) {
-        if (warnings.Strict()) throw Exception(msg::kSourceNotFound);
-        WriteConsoleLine(msg::kSourceNotFound);
-        return;
-    }
     // The memo file is chosen now, before the target exists, and the reader keeps to it.
-    const std::string memo = ChooseMemoFile(source);
+    std::string memo;
+    if (!BeginTableRun(source, warnings.Strict(), memo)) return;
     CheckMemoFileReadable(memo);
     // Freed in reverse order of declaration: target, source, reader, row buffer.
     auto rowBuffer = std::make_unique<TSpreadSheetRow>();

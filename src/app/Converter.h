@@ -32,6 +32,11 @@ std::string DictionaryTableHint(const std::string& dictionary);
 // rules).
 std::string ScriptTableName(const TConversionSettings& settings, const std::string& source);
 
+// The opening of every run on one table: a source that cannot be read by position is refused; a
+// missing source prints "Advantage file not found." (with strict it raises it) and gives false;
+// otherwise the memo file is chosen, before any target exists, into memo.
+bool BeginTableRun(const std::string& source, bool strict, std::string& memo);
+
 // Converts the table Source into the text file Target with the settings. A missing source
 // prints "Advantage file not found." and returns normally; other failures raise. With `into`
 // the text goes to that stream instead (a slot of a whole database's stream), and Target is

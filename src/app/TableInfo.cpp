@@ -200,13 +200,9 @@ void AppendIndexTags(const std::string& source, std::string& out) {
 }  // namespace
 
 void DescribeTable(const std::string& source, const std::string& target, bool indexTags) {
-    CheckSourceIsReadableByPosition(source);
-    if (!FileExists(source)) {
-        WriteConsoleLine(msg::kSourceNotFound);
-        return;
-    }
     // As for a conversion: the memo file is chosen before the target exists.
-    const std::string memo = ChooseMemoFile(source);
+    std::string memo;
+    if (!BeginTableRun(source, false, memo)) return;
     auto reader = std::make_unique<TADT>();
     std::unique_ptr<TFileStream> sourceStream = TFileStream::OpenRead(source);
     std::unique_ptr<TFileStream> targetStream = CreateCheckedTarget(source, memo, target);

@@ -46,9 +46,9 @@ void UseStandardErrorForMessages(bool yes) { g_messagesToStandardError = yes; }
 
 int RunGuarded(const std::function<int()>& body) {
     // Once a stop signal has come, the run ends as interrupted, whatever else ended it.
-    auto report = [](const char* message) {
+    auto report = [](const std::string& message) {
         const int signal = StopSignal();
-        ReportError(signal != 0 ? msg::kInterrupted : message);
+        ReportError(signal != 0 ? msg::kInterrupted : message.c_str());
         return signal != 0 ? 128 + signal : 1;
     };
     try {
@@ -56,12 +56,8 @@ int RunGuarded(const std::function<int()>& body) {
         // A stop signal that came when no record loop was left to look at it.
         if (StopSignal() != 0) return report(msg::kInterrupted);
         return status;
-    } catch (const Exception& e) {
-        return report(e.what());
-    } catch (const std::bad_alloc&) {
-        return report(msg::kOutOfMemory);
-    } catch (const std::exception& e) {
-        return report(e.what());
+    } catch (...) {
+        return report(CurrentErrorMessage());
     }
 }
 
