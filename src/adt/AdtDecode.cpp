@@ -201,6 +201,11 @@ bool ReadDecimalForm(std::string_view s, Variant& out) {
 
 }  // namespace
 
+void ReadWideUnits(const ByteReader& bytes, std::u16string& units) {
+    units.resize(bytes.size() / 2);
+    for (size_t k = 0; k < units.size(); ++k) units[k] = static_cast<char16_t>(bytes.u16le(2 * k));
+}
+
 namespace fielddecode {
 
 TQziCellType Text(const FieldInput& in, Variant& out) {
@@ -396,11 +401,8 @@ TQziCellType MemoText(const FieldInput& in, Variant& out) { return MemoReference
 TQziCellType MemoWide(const FieldInput& in, Variant& out) { return MemoReference<true>(in, out); }
 
 TQziCellType WideText(const FieldInput& in, Variant& out) {
-    const ByteReader bytes = in.Bytes();
     std::u16string& wide = in.scratch->wide;
-    const size_t units = bytes.size() / 2;
-    wide.resize(units);
-    for (size_t k = 0; k < units; ++k) wide[k] = static_cast<char16_t>(bytes.u16le(2 * k));
+    ReadWideUnits(in.Bytes(), wide);
     std::string& text = in.scratch->text;
     text.clear();
     AppendWideToAnsi(text, wide);

@@ -47,6 +47,9 @@ struct FieldInput {
 // Decodes the field into out and returns its cell type.
 using FieldDecodeFn = TQziCellType (*)(const FieldInput& in, Variant& out);
 
+// The UTF-16LE code units of a field's bytes (NChar, NVarChar), an odd last byte left out.
+void ReadWideUnits(const ByteReader& bytes, std::u16string& units);
+
 // The value of Numeric text: Null when every byte is 32 or below; read in the integer form
 // (FieldDecimals 0: [spaces][sign]digits, or $hexdigits) or the decimal form ([spaces][sign]
 // digits[.digits][E[sign]digits]) with trailing bytes of 32 or below ignored; a 32-bit Integer,

@@ -219,6 +219,12 @@ public:
     // value (NChar and NVarChar as UTF-16, RAW untrimmed). Empty without a current record or a
     // stored descriptor.
     ByteReader FieldBytes(int32_t column) const;
+    // Field `column` of the current record as UTF-16 text (NChar, NVarChar), its control
+    // characters and blanks trimmed at both ends as the reader trims 8-bit text: a view of
+    // buffer's units, valid until buffer changes.
+    std::u16string_view FieldWideText(int32_t column, std::u16string& buffer) const;
+    // The field's bytes untrimmed (RAW), as a view of buffer or of the record.
+    std::string_view FieldRawBytes(int32_t column, std::string& buffer) const { return FieldBytes(column).Text(buffer); }
     // Whether decoding field `column` of the current record reads the memo file (a memo field
     // that refers to contents), and so looks for the memo file if no read has yet.
     bool ReadsMemo(int32_t column) const;

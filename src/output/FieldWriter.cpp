@@ -76,18 +76,13 @@ bool TFieldWriter::AppendValue(std::string& out, const Column& c, const Variant&
     switch (c.kind) {
         case Kind::RawBinary:
             if (reader != nullptr) {
-                const std::string_view bytes = reader->FieldBytes(c.fieldIndex).Text(bytes_);
+                const std::string_view bytes = reader->FieldRawBytes(c.fieldIndex, bytes_);
                 Make(out, escapeMade_, [&](std::string& to) { AppendEncoded(to, bytes); });
             }
             return true;
         case Kind::RawWide: {
             if (reader == nullptr) return true;
-            const ByteReader field = reader->FieldBytes(c.fieldIndex);
-            const size_t units = field.size() / 2;
-            wide_.resize(units);
-            for (size_t k = 0; k < units; ++k) wide_[k] = static_cast<char16_t>(field.u16le(2 * k));
-            // Trimmed as the reader trims the field's 8-bit text.
-            const std::u16string_view text = TrimControl(std::u16string_view(wide_));
+            const std::u16string_view text = reader->FieldWideText(c.fieldIndex, wide_);
             Make(out, options_.Escape, [&](std::string& to) { AppendWide(to, text); });
             return true;
         }

@@ -158,20 +158,17 @@ TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const Fi
     if (reader != nullptr && ReadsFieldBytes(type)) {
         if (type.binary) {
             v.kind = TValueKind::Bytes;
-            v.text = reader->FieldBytes(field).Text(bytes_);
+            v.text = reader->FieldRawBytes(field, bytes_);
             return v;
         }
         if (type.wide) {
-            const ByteReader bytes = reader->FieldBytes(field);
-            wide_.resize(bytes.size() / 2);
-            for (size_t k = 0; k < wide_.size(); ++k) wide_[k] = static_cast<char16_t>(bytes.u16le(2 * k));
             text_.clear();
-            AppendWideAsUtf8(text_, TrimControl(std::u16string_view(wide_)));
+            AppendWideAsUtf8(text_, reader->FieldWideText(field, wide_));
             v.kind = TValueKind::Text;
             v.text = text_;
             return v;
         }
-        const std::string_view digits = TrimControlRight(reader->FieldBytes(field).Text(bytes_));
+        const std::string_view digits = TrimControlRight(reader->FieldRawBytes(field, bytes_));
         if (digits.empty()) return v;
         return Decimal(digits);
     }
