@@ -249,6 +249,48 @@ TEST_F(KeysRun, FreeTableWithKeysIntoSqlite) {
     EXPECT_NE(Sqlite("INSERT INTO parts (\"ID\", \"CODE\") VALUES (9, 'Ab-1');"), 0);
 }
 
+TEST_F(KeysRun, InfoOnADictionaryAndATablesIndexTags) {
+    MakeShop();
+    const RunResult info = Run({"shop.add", "-", "/info"});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_EQ(info.out,
+              "Property\tValue\nDictionary file\tshop.add\nTables\t2\nKeys\t3\nRelations\t1\n"
+              "\nTable\tPath\tFields\tPrimary key\tComment\n"
+              "buyers\tbuyers.adt\t2\tBUYERCODE\t\n"
+              "orders\torders.adt\t4\tORDNUM\tSales orders of the buyers\n"
+              "\nKey\tTable\tExpression\tUnique\tDescending\tIndex file\n"
+              "BUYERCODE\tbuyers\tBuyerCode\tyes\tno\tbuyers.adi\n"
+              "ORDNUM\torders\tOrderNo\tyes\tno\torders.adi\n"
+              "BYBUYER\torders\tCustomer\tno\tno\torders.adi\n"
+              "\nRelation\tParent\tParent key\tChild\tChild key\tOn update\tOn delete\n"
+              "orders_buyers\tbuyers\tBUYERCODE\torders\tBYBUYER\tcascade\trestrict\n"
+              "\nLeft out\n");
+    MakeFreeTable();
+    const RunResult tags = Run({"parts.adt", "-", "/info", "/keys"});
+    ASSERT_EQ(tags.exitStatus, 0) << tags.err;
+    const std::string tail = tags.out.substr(tags.out.find("\n\nIndex tag"));
+    EXPECT_EQ(tail,
+              "\n\nIndex tag\tExpression\tUnique\tDescending\tCondition\n"
+              "BYCODE\tUPPER(F2)\tyes\tno\t\n"
+              "NAMEDAY\tF3;F4\tno\tyes\t\n"
+              "PARTID\tF1\tyes\tno\t\n"
+              "RECENT\tF4\tno\tno\tF4 > '2024-01-01'\n");
+    // Without /keys, /info is what it always was.
+    EXPECT_EQ(Run({"parts.adt", "-", "/info"}).out, tags.out.substr(0, tags.out.find("\n\nIndex tag") + 1));
+}
+
+// /alltables on a folder that holds a dictionary converts as it always did, saying once that the
+// dictionary as the source would carry the keys; /strict does not make that an error.
+TEST_F(KeysRun, AllTablesOnADictionarysFolderSuggestsTheDictionary) {
+    MakeShop();
+    for (const char* strict : {"/summary", "/strict"}) {
+        const RunResult r = Run({".", "-", "/alltables", "/format=sqlite", strict});
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_NE(r.err.find("Warning: the folder holds the data dictionary \"shop.add\""), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("CREATE TABLE \"stray\""), std::string::npos);
+    }
+}
+
 // Without /keys a table's script is the one it always was, whether an index file lies beside
 // it or not.
 TEST_F(KeysRun, WithoutKeysTheIndexFileChangesNothing) {
