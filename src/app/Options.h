@@ -8,6 +8,7 @@
 #include "output/Formats.h"
 #include "output/OutputDescription.h"
 #include "output/OutputOptions.h"
+#include "output/parquet/Compression.h"
 
 namespace qz {
 
@@ -25,7 +26,15 @@ std::string InvalidCount(std::string_view option, std::string_view value);
 std::string InvalidNames(std::string_view value);
 // The option "/tables=a" applies only with /alltables.
 std::string OptionNeedsAllTables(std::string_view option);
+// The value of /compression= must be none, snappy or zstd: "V".
+std::string InvalidCompression(std::string_view value);
+// The value of /rowgroup= must be a whole number of MiB from 1 to N: "V".
+std::string InvalidRowGroup(std::string_view value);
 }  // namespace msg
+
+// A Parquet file's row groups: /rowgroup=N MiB of values each, by default and at most.
+inline constexpr int32_t kDefaultRowGroupMiB = 64;
+inline constexpr int32_t kMostRowGroupMiB = 128;
 
 struct TConversionSettings {
     bool HeaderLine = false;
@@ -57,6 +66,11 @@ struct TConversionSettings {
     std::string FolderOption;     // the first option given that chooses tables of a folder
     int32_t Jobs = 0;             // /jobs=N: tables converted side by side (0: one per core)
     int32_t Threads = 0;          // /threads=N: workers of a table's records (0: one per core)
+    // /format=parquet: the pages' compression (/compression=) and the row groups' size in MiB
+    // (/rowgroup=), and the first of these options given.
+    parquet::TCompression Compression = parquet::TCompression::Zstd;
+    int32_t RowGroupMiB = kDefaultRowGroupMiB;
+    std::string ParquetOption;
 };
 
 // Applies the first option rule that matches the argument and returns true; an argument that
@@ -69,7 +83,8 @@ bool ApplyOption(const std::string& argument, TConversionSettings& settings);
 bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
 
 // Completes the settings once every option is read: an option that shapes text output given
-// with another format, or one that shapes a script with a format that is none, ends the run
+// with another format, or one that shapes a script (a Parquet file) with a format that is none
+// (not parquet), ends the run
 // ("The option "/h" does not apply to /format=jsonl."); the
 // filter of a /filterfile= that is the latest filter option is read from its file (the
 // platform's open error when it cannot be);

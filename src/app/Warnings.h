@@ -37,6 +37,8 @@ std::string UnfitValues(int64_t values, int64_t record, const std::string& field
 std::string RenamedColumns(int32_t names, const std::string& firstName, const std::string& firstColumn);
 // The same kind for the keys of JSON lines.
 std::string RenamedKeys(int32_t names, const std::string& firstName, const std::string& firstKey);
+// The same kind for the columns of a Parquet file.
+std::string RenamedParquetColumns(int32_t names, const std::string& firstName, const std::string& firstColumn);
 }  // namespace msg
 
 class TWarnings {
