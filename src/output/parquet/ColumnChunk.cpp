@@ -2,6 +2,7 @@
 
 #include "output/parquet/Encodings.h"
 
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -50,7 +51,10 @@ TColumnChunk::TColumnChunk(const TColumnSpec& column)
 void TColumnChunk::AppendFixed(std::span<const uint8_t> plain) {
     if (plain.size() != width_) throw std::logic_error("value of the wrong width for column " + column_.name);
     levels_.push_back(1);
-    values_.insert(values_.end(), plain.begin(), plain.end());
+    // Grown and copied into: a range insert of a few bytes costs more than the copy.
+    const size_t end = values_.size();
+    values_.resize(end + plain.size());
+    std::memcpy(values_.data() + end, plain.data(), plain.size());
     ++nonNull_;
 }
 
