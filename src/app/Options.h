@@ -32,9 +32,11 @@ std::string InvalidCompression(std::string_view value);
 std::string InvalidRowGroup(std::string_view value);
 }  // namespace msg
 
-// A Parquet file's row groups: /rowgroup=N MiB of values each, by default and at most.
-inline constexpr int32_t kDefaultRowGroupMiB = 64;
-inline constexpr int32_t kMostRowGroupMiB = 128;
+// A Parquet file's row groups: /rowgroup=N MiB of values each, by default and at most. A row
+// group is held whole until it is written: the conversion's memory grows by about twice its
+// size (at most some 130 MiB).
+inline constexpr int32_t kDefaultRowGroupMiB = 16;
+inline constexpr int32_t kMostRowGroupMiB = 64;
 
 struct TConversionSettings {
     bool HeaderLine = false;

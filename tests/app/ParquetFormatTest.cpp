@@ -272,9 +272,11 @@ TEST_F(ParquetFormat, OptionRules) {
          "The option \"/Compression=none\" does not apply to /format=postgresql.\n"},
         {{"/info", "/rowgroup=8"}, "The option \"/rowgroup=8\" does not apply to /format=text.\n"},
         {{"/format=parquet", "/compression=lz4"}, "The value of /compression= must be none, snappy or zstd: \"lz4\".\n"},
-        {{"/format=parquet", "/rowgroup=0"}, "The value of /rowgroup= must be a whole number of MiB from 1 to 128: \"0\".\n"},
-        {{"/format=parquet", "/rowgroup=129"},
-         "The value of /rowgroup= must be a whole number of MiB from 1 to 128: \"129\".\n"},
+        {{"/format=parquet", "/rowgroup=0"}, "The value of /rowgroup= must be a whole number of MiB from 1 to 64: \"0\".\n"},
+        {{"/format=parquet", "/rowgroup=65"},
+         "The value of /rowgroup= must be a whole number of MiB from 1 to 64: \"65\".\n"},
+        {{"/format=parquet", "/rowgroup=8x"},
+         "The value of /rowgroup= must be a whole number of MiB from 1 to 64: \"8x\".\n"},
         {{"/format=parquet", "/fields=none"},
          "No field is exported, and a Parquet file needs a column. The target \"" + Path("out.txt") +
              "\" was not written.\n"},
@@ -286,7 +288,7 @@ TEST_F(ParquetFormat, OptionRules) {
         EXPECT_EQ(console, c.message);
     }
     // Accepted: a file that begins and ends with "PAR1".
-    for (const char* rowGroup : {"/rowgroup=1", "/ROWGROUP=128"}) {
+    for (const char* rowGroup : {"/rowgroup=1", "/ROWGROUP=64"}) {
         const std::string file = Convert(Path("t.adt"), {"/format=Parquet", rowGroup, "/compression=SNAPPY"});
         ASSERT_GE(file.size(), 8u);
         EXPECT_EQ(file.substr(0, 4), "PAR1");

@@ -62,9 +62,13 @@ void TColumnChunk::AppendBytes(std::string_view value) {
     if (value.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("Parquet value over 4 GiB in column " + column_.name);
     levels_.push_back(1);
-    offsets_.push_back(values_.size());
-    AppendLe32(values_, static_cast<uint32_t>(value.size()));
-    values_.insert(values_.end(), value.begin(), value.end());
+    const size_t end = values_.size();
+    offsets_.push_back(end);
+    // The 4-byte length (little-endian) and the bytes, copied into the grown buffer.
+    const auto length = static_cast<uint32_t>(value.size());
+    values_.resize(end + 4 + value.size());
+    for (size_t b = 0; b < 4; ++b) values_[end + b] = static_cast<uint8_t>(length >> (8 * b));
+    if (!value.empty()) std::memcpy(values_.data() + end + 4, value.data(), value.size());
     ++nonNull_;
 }
 
@@ -87,7 +91,7 @@ std::string_view TColumnChunk::StatisticsValue(size_t index) const {
 // A dictionary pays when its PLAIN values and the indices together take under three quarters
 // of the PLAIN values: few distinct values, repeated often.
 bool TColumnChunk::BuildDictionary() {
-    if (column_.physical != TPhysical::ByteArray || nonNull_ == 0) return false;
+    if (column_.physical != TPhysical::ByteArray || nonNull_ == 0 || !dictionaryFits_) return false;
     dictionaryIndex_.clear();
     dictionary_.clear();
     indices_.clear();
@@ -96,7 +100,11 @@ bool TColumnChunk::BuildDictionary() {
         const auto [it, inserted] = dictionaryIndex_.try_emplace(plain, static_cast<uint32_t>(dictionaryIndex_.size()));
         if (inserted) {
             dictionary_.insert(dictionary_.end(), plain.begin(), plain.end());
-            if (dictionary_.size() > kMaxDictionaryBytes) return false;
+            if (dictionary_.size() > kMaxDictionaryBytes) {
+                // So many different values: the row groups that follow are not tried again.
+                dictionaryFits_ = false;
+                return false;
+            }
         }
         indices_.push_back(it->second);
     }

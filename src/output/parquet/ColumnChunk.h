@@ -35,7 +35,8 @@ private:
     int64_t position_ = 0;
 };
 
-// A dictionary is built only while its PLAIN values stay under this size.
+// A dictionary is built only while its PLAIN values stay under this size (and for none of the
+// column's later row groups once one has passed it).
 constexpr size_t kMaxDictionaryBytes = 1 << 20;
 
 class TColumnChunk {
@@ -82,6 +83,9 @@ private:
     TBytes dictionary_;
     std::vector<uint32_t> indices_;
     int dictionaryBitWidth_ = 1;
+    // False once a row group's different values passed kMaxDictionaryBytes: the column's values
+    // are too many and too varied for a dictionary, and later row groups are written PLAIN.
+    bool dictionaryFits_ = true;
     TBytes page_;
     TBytes compressed_;
     TBytes header_;
