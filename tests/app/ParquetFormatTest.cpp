@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
 #include "ConvertFixture.h"
 #include "NeedProgram.h"
@@ -168,6 +169,77 @@ TEST_F(ParquetFormat, EveryFieldTypeAndValueReadsBackInBothReaders) {
                                          output);
         if (!why.empty()) QZ_SKIP_OR_FAIL_IN_CI(why);
     }
+}
+
+// The values whose column may not hold them as they are: a Currency amount (a double) rounded to
+// four decimals or too large, Numeric texts of more digits than the column or no number, times
+// outside their day, dates outside the years 1 to 9999. The file holds what the PostgreSQL
+// script loads: the same values, the same Nulls, the same warning.
+TEST_F(ParquetFormat, ValuesAgreeWithThePostgresScript) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> amounts = {0.1 + 0.2, 2.00005, -2.00015, 123456.78915, 0.00005, -0.00005,
+                                         999999999999999.9, 1e15, -1e15, -0.0, inf, std::nan("")};
+    const std::vector<std::string> numbers = {"12.5", "1234.56", "12345.6", "-999.99", "0.001", "1.10", " 7", "abc",
+                                              "1e2", "", "-0.00", "999.995"};
+    const std::vector<Cell> times = {Cell::Time(Ms(13, 5, 9, 7)), Cell::Time(Ms(25, 0, 0)), Cell::Time(0),
+                                     Cell::Time(Ms(23, 59, 59, 999)), Cell::Time(-1)};
+    const std::vector<Cell> days = {Cell::JulianDate(1721426), Cell::JulianDate(1721425), Cell::JulianDate(5373484),
+                                    Cell::JulianDate(5373485), Cell::Date(1970, 1, 1)};
+    std::vector<RecordSpec> records;
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        records.push_back({{Cell::Int(static_cast<int64_t>(i) + 1), Cell::Double(amounts[i]), Cell::Text(numbers[i]),
+                            times[i % times.size()], days[i % days.size()],
+                            i % 2 ? days[i % days.size()] : Cell::JulianDate(2460000 + static_cast<int32_t>(i), 1234)}});
+    }
+    const std::string table = Table({{"ID", aftInteger}, {"CUR", aftCurrency}, {"NUM", aftNumeric, 7, 2},
+                                     {"TIM", aftTime}, {"DAT", aftDate}, {"MDT", aftModTime}},
+                                    records);
+    const RunResult script = RunQuillex({table, "t.sql", "/format=postgresql"}, dir_);
+    ASSERT_EQ(script.exitStatus, 0) << script.err;
+    const RunResult parquet = RunQuillex({table, "t.parquet", "/format=parquet"}, dir_);
+    ASSERT_EQ(parquet.exitStatus, 0) << parquet.err;
+    EXPECT_EQ(parquet.err, script.err);
+    EXPECT_NE(parquet.err, "");
+
+    // The script's rows in COPY's text form, as DuckDB shows the file's values: decimals with
+    // all the column's decimals, a ModTime at midnight with its time.
+    const std::string sql = ReadFile(Path("t.sql"));
+    const size_t begin = sql.find("FROM stdin;\n");
+    ASSERT_NE(begin, std::string::npos) << sql;
+    std::stringstream lines(sql.substr(begin + 12, sql.find("\\.\n", begin) - begin - 12));
+    const int scales[] = {0, 4, 2, 0, 0, 0};
+    std::vector<std::vector<Value>> rows;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<Value> row;
+        std::stringstream values(line);
+        int k = 0;
+        for (std::string v; std::getline(values, v, '\t'); ++k) {
+            if (v == "\\N") {
+                row.push_back(N);
+                continue;
+            }
+            if (scales[k] > 0) {
+                const size_t point = v.find('.');
+                const size_t decimals = point == std::string::npos ? 0 : v.size() - point - 1;
+                if (point == std::string::npos) v += '.';
+                v.append(static_cast<size_t>(scales[k]) - decimals, '0');
+            }
+            if (k == 5 && v.size() == 10) v += " 00:00:00";
+            row.push_back(v);
+        }
+        rows.push_back(std::move(row));
+    }
+    ASSERT_EQ(rows.size(), amounts.size());
+    const std::vector<ReadColumn> columns = {{"ID", "INTEGER", "INT32", ""},
+                                             {"CUR", "DECIMAL(19,4)", "FIXED_LEN_BYTE_ARRAY", "DECIMAL", 4},
+                                             {"NUM", "DECIMAL(7,2)", "INT32", "DECIMAL", 2},
+                                             {"TIM", "TIME", "INT32", "TIME_MILLIS"},
+                                             {"DAT", "DATE", "INT32", "DATE"},
+                                             {"MDT", "TIMESTAMP", "INT64", "TIMESTAMP_MILLIS"}};
+    std::string output;
+    const std::string why = ReadBack(Path("t.parquet"), ExpectedJson(columns, rows, "ZSTD", {{"quillex.table", "t"}}),
+                                     output);
+    if (!why.empty()) QZ_SKIP_OR_FAIL_IN_CI(why);
 }
 
 // A folder's tables, each NAME.parquet, read by DuckDB as one table through a glob.
