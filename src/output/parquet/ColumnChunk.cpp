@@ -91,7 +91,7 @@ std::string_view TColumnChunk::StatisticsValue(size_t index) const {
 // A dictionary pays when its PLAIN values and the indices together take under three quarters
 // of the PLAIN values: few distinct values, repeated often.
 bool TColumnChunk::BuildDictionary() {
-    if (column_.physical != TPhysical::ByteArray || nonNull_ == 0 || !dictionaryFits_) return false;
+    if (column_.physical != TPhysical::ByteArray || nonNull_ == 0 || !dictionaryPays_) return false;
     dictionaryIndex_.clear();
     dictionary_.clear();
     indices_.clear();
@@ -101,8 +101,7 @@ bool TColumnChunk::BuildDictionary() {
         if (inserted) {
             dictionary_.insert(dictionary_.end(), plain.begin(), plain.end());
             if (dictionary_.size() > kMaxDictionaryBytes) {
-                // So many different values: the row groups that follow are not tried again.
-                dictionaryFits_ = false;
+                dictionaryPays_ = false;
                 return false;
             }
         }
@@ -110,7 +109,8 @@ bool TColumnChunk::BuildDictionary() {
     }
     dictionaryBitWidth_ = BitWidthFor(static_cast<uint32_t>(dictionaryIndex_.size() - 1));
     const size_t indexBytes = nonNull_ * static_cast<size_t>(dictionaryBitWidth_) / 8 + 1;
-    return (dictionary_.size() + indexBytes) * 4 < values_.size() * 3;
+    dictionaryPays_ = (dictionary_.size() + indexBytes) * 4 < values_.size() * 3;
+    return dictionaryPays_;
 }
 
 void TColumnChunk::AppendPageValues(size_t from, size_t to, bool dictionary) {
