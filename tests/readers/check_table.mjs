@@ -70,9 +70,11 @@ async function rows(connection, sql) {
   return (await connection.runAndReadAll(sql)).getRows();
 }
 
+const quoted = column => `"${column.name.replace(/"/g, '""')}"`;
+
 // How DuckDB shows a column's value as the expected text.
 function duckdbExpression(column) {
-  const c = `"${column.name.replace(/"/g, '""')}"`;
+  const c = quoted(column);
   switch (column.duckdb) {
     case 'DOUBLE': return c;
     case 'BLOB': return `hex(${c})`;
@@ -126,7 +128,7 @@ async function checkWithDuckdb(connection) {
       const inGroup = chunks.filter(chunk => chunk[0] === group);
       const count = Number(inGroup[0][1]);
       const bounded = columns.filter(c => !['DOUBLE', 'BLOB'].includes(c.duckdb));
-      const bounds = (await rows(connection, `SELECT ${bounded.map(c => `CAST(min("${c.name}") AS VARCHAR), CAST(max("${c.name}") AS VARCHAR)`).join(', ')}
+      const bounds = (await rows(connection, `SELECT ${bounded.map(c => `CAST(min(${quoted(c)}) AS VARCHAR), CAST(max(${quoted(c)}) AS VARCHAR)`).join(', ')}
           FROM ${fileSource} WHERE file_row_number >= ${inFile} AND file_row_number < ${inFile + count}`))[0];
       columns.forEach((column, c) => {
         const chunk = inGroup[c];
