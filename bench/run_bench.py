@@ -18,10 +18,15 @@ different sizes (1,000 to 60,000 records) is converted whole (/alltables) with /
 /jobs=2 in the same rounds, and the ratio of the medians printed. With --pgdbf the same records
 are written once as a dBase III file (qz_benchtable --dbf) and `pgdbf FILE.dbf > /dev/null`, a
 converter of dBase files to PostgreSQL scripts, is timed in the same rounds as the peer; the
-ratios of the plain conversion's medians (wall and CPU time) to its medians are printed.
+ratios of the plain conversion's medians (wall and CPU time) to its medians are printed. With
+--parquet the conversion
+with /format=parquet is timed against the plain one with the same /threads= (1 and 2), in the
+same rounds, and its file size (zstd, snappy, none) compared with the text's, and its peak
+resident memory measured.
 
     python3 bench/run_bench.py [--records 1000000] [--reps 5] [--memory] [--extra '/utf8']
                                [--baseline OTHER/src/app/quillex] [--formats] [--folder] [--pgdbf]
+                               [--parquet]
 """
 import argparse
 import os
@@ -161,6 +166,43 @@ def threads_bench(quillex, adt, args):
               f"(target: below 64 MiB, within 1 MiB)")
 
 
+def parquet_bench(quillex, adt, args):
+    """/format=parquet against the plain text at the same /threads=, interleaved; sizes; memory."""
+    out_txt = os.path.join(args.work, "out-pq.txt")
+    out_pq = os.path.join(args.work, "out-pq.parquet")
+    cases = {}
+    for n in (1, 2):
+        cases[("plain", n)] = [quillex, adt, out_txt, "/h", f"/threads={n}"] + args.extra
+        cases[("parquet", n)] = [quillex, adt, out_pq, "/format=parquet", f"/threads={n}"] + args.extra
+    times = {k: [] for k in cases}
+    for _ in range(args.reps):
+        for key, cmd in cases.items():
+            remove(out_txt, out_pq)
+            t, _ = timed(cmd, f"{key[0]} threads{key[1]}")
+            times[key].append(t)
+    for n in (1, 2):
+        plain, parquet = statistics.median(times[("plain", n)]), statistics.median(times[("parquet", n)])
+        cpu_plain = statistics.median(CPU[f"plain threads{n}"])
+        cpu_parquet = statistics.median(CPU[f"parquet threads{n}"])
+        print(f"parquet /threads={n}: median {parquet:.3f} s (CPU {cpu_parquet:.3f} s), plain {plain:.3f} s "
+              f"(CPU {cpu_plain:.3f} s), ratio {parquet / plain:.2f} (target: at most 1.5), CPU ratio "
+              f"{cpu_parquet / cpu_plain:.2f}")
+    remove(out_txt, out_pq)
+    run(cases[("plain", 1)], stdout=subprocess.DEVNULL)
+    text_size = os.path.getsize(out_txt)
+    for compression in ("zstd", "snappy", "none"):
+        remove(out_pq)
+        run(cases[("parquet", 1)] + [f"/compression={compression}"], stdout=subprocess.DEVNULL)
+        size = os.path.getsize(out_pq)
+        print(f"parquet {compression:6s}: {size / 1e6:.1f} MB, text {text_size / 1e6:.1f} MB, "
+              f"ratio {size / text_size:.2f}" + ("   (target: at most 0.5)" if compression == "zstd" else ""))
+    for n in (1, 2):
+        remove(out_pq)
+        rss = peak_memory(cases[("parquet", n)])
+        print(f"peak memory, parquet, /threads={n}: {rss / 1024:.1f} MiB (target: at most 256 MiB)")
+    remove(out_txt, out_pq)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--records", type=int, default=1_000_000)
@@ -174,6 +216,8 @@ def main():
     ap.add_argument("--folder", action="store_true", help="time /alltables on 40 tables with /jobs=1 and /jobs=2")
     ap.add_argument("--pgdbf", action="store_true",
                     help="also time pgdbf on the same records as a dBase III file, in the same rounds")
+    ap.add_argument("--parquet", action="store_true",
+                    help="time /format=parquet against plain at /threads=1 and 2; file sizes; peak memory")
     ap.add_argument("--threads", action="store_true",
                     help="time plain, filter and /format=postgresql with /threads=2 against /threads=1")
     args = ap.parse_args()
@@ -257,6 +301,8 @@ def main():
         folder_bench(quillex, generator, args)
     if args.threads:
         threads_bench(quillex, adt, args)
+    if args.parquet:
+        parquet_bench(quillex, adt, args)
 
     if args.memory:
         big = table(generator, args.work, args.records * 4)

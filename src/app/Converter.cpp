@@ -10,6 +10,7 @@
 #include "output/LineWriter.h"
 #include "output/OutputBuffer.h"
 #include "app/ParallelRecords.h"
+#include "app/ParquetTarget.h"
 #include "app/Progress.h"
 #include "app/RecordSteps.h"
 #include "app/StandardTarget.h"
@@ -141,6 +142,7 @@ void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& 
     // The plan of the lines: one entry per exported column, in table order.
     TLineWriter writer(OutputDescriptionOf(settings));
     const bool script = IsScriptFormat(settings.Format);
+    TParquetTarget parquet(settings);
     std::vector<std::string> names;
     std::vector<TColumnSpec> columns;
     std::string scriptBeginning;
@@ -173,6 +175,7 @@ void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& 
                               msg::RenamedColumns(renamed.count, renamed.firstName, renamed.firstColumn));
             }
         }
+        parquet.Plan(writer, ScriptTableName(settings, source), warnings);
     };
     // With /strict, what the table's header shows ends the run before the target is created.
     if (warnings.Strict()) {
@@ -180,8 +183,12 @@ void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& 
         plan();
     }
     std::unique_ptr<TFileStream> targetFile;
-    if (into == nullptr) targetFile = CreateCheckedTarget(source, memo, target);
-    TOutputBuffer output(into != nullptr ? *into : *targetFile);
+    if (parquet.Active()) {
+        parquet.Create(source, memo, target);
+    } else if (into == nullptr) {
+        targetFile = CreateCheckedTarget(source, memo, target);
+    }
+    TOutputBuffer output(parquet.Active() ? parquet.Rows() : into != nullptr ? *into : *targetFile);
 
     // What the records came to, and the memo values read empty or cut.
     TRunTally tally;
@@ -193,6 +200,7 @@ void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& 
             load();
             plan();
         }
+        parquet.Begin();
         writer.WriteThrough(&output);
         std::string& line = output.Buffer();
         if (script) {
@@ -235,6 +243,7 @@ void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& 
             output.LineDone();
         }
         output.Flush();
+        parquet.Commit();
         glue.Counts = counts();
         NoteMemoWarnings(memoTally, source, warnings);
         if (settings.Summary) {
@@ -243,6 +252,7 @@ void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& 
             progress.Finish(glue.Counts.Written, glue.Counts.Filtered, glue.Counts.Deleted);
         }
     } catch (...) {
+        parquet.Abandon();
         output.FlushAfterError();
         // A write that failed ends the run at the first record whose line did not reach the
         // target whole: the counts are those of the records before it, whichever loop read them
@@ -258,6 +268,7 @@ void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& 
         // A script that ends early ends its table's transaction with ROLLBACK.
         if (scriptBegun) output.WriteAfterError(writer.ScriptEnding(false));
         if (!warnings.Strict()) NoteMemoWarnings(memoTally, source, warnings);
+        if (parquet.Active()) throw Exception(parquet.ErrorMessage(CurrentErrorMessage()));
         throw;
     }
 }

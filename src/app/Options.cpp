@@ -30,6 +30,7 @@ struct TOptionRule {
     bool shapesText = false;    // it shapes the delimited text only: refused with another format
     bool shapesScript = false;  // it shapes the database scripts only: refused with another format
     bool choosesTables = false; // it chooses tables of a folder: refused without /alltables
+    bool shapesParquet = false; // it shapes a Parquet file only: refused with another format
 };
 
 TOutputFormat ParseFormat(const std::string& value) {
@@ -46,6 +47,22 @@ int32_t ParseCount(std::string_view option, const std::string& value) {
         throw Exception(msg::InvalidCount(option, value));
     }
     return count;
+}
+
+// /compression=: none, snappy or zstd, in any letter case.
+parquet::TCompression ParseCompression(const std::string& value) {
+    const std::string name = AsciiLowerCase(value);
+    if (name == "none") return parquet::TCompression::None;
+    if (name == "snappy") return parquet::TCompression::Snappy;
+    if (name == "zstd") return parquet::TCompression::Zstd;
+    throw Exception(msg::InvalidCompression(value));
+}
+
+// /rowgroup=N: a whole number of MiB from 1 to kMostRowGroupMiB.
+int32_t ParseRowGroup(const std::string& value) {
+    int32_t mib = 0;
+    if (!StrToIntStrict(value, mib) || mib < 1 || mib > kMostRowGroupMiB) throw Exception(msg::InvalidRowGroup(value));
+    return mib;
 }
 
 // The rules in the order they are tried; the first that matches applies.
@@ -137,6 +154,12 @@ constexpr TOptionRule kRules[] = {
     {"/JOBS=", true, false, [](TConversionSettings& s, const std::string& v) { s.Jobs = ParseCount("/jobs=", v); }},
     {"/THREADS=", true, false,
      [](TConversionSettings& s, const std::string& v) { s.Threads = ParseCount("/threads=", v); }},
+    {"/COMPRESSION=", true, false,
+     [](TConversionSettings& s, const std::string& v) { s.Compression = ParseCompression(v); }, false, false, false,
+     true},
+    {"/ROWGROUP=", true, false,
+     [](TConversionSettings& s, const std::string& v) { s.RowGroupMiB = ParseRowGroup(v); }, false, false, false,
+     true},
 };
 
 // Applies the first rule (of the output options only, when outputOnly) that matches.
@@ -150,6 +173,7 @@ bool ApplyRule(const std::string& argument, const std::string& upper, TConversio
         if (rule.shapesText && settings.TextShapingOption.empty()) settings.TextShapingOption = argument;
         if (rule.shapesScript && settings.ScriptOption.empty()) settings.ScriptOption = argument;
         if (rule.choosesTables && settings.FolderOption.empty()) settings.FolderOption = argument;
+        if (rule.shapesParquet && settings.ParquetOption.empty()) settings.ParquetOption = argument;
         return true;
     }
     return false;
@@ -190,6 +214,15 @@ std::string OptionNeedsAllTables(std::string_view option) {
     return "The option \"" + std::string(option) + "\" applies only with /alltables.";
 }
 
+std::string InvalidCompression(std::string_view value) {
+    return "The value of /compression= must be none, snappy or zstd: \"" + std::string(value) + "\".";
+}
+
+std::string InvalidRowGroup(std::string_view value) {
+    return "The value of /rowgroup= must be a whole number of MiB from 1 to " + std::to_string(kMostRowGroupMiB) +
+           ": \"" + std::string(value) + "\".";
+}
+
 std::string OptionNotForFormat(std::string_view option, std::string_view format) {
     return "The option \"" + std::string(option) + "\" does not apply to /format=" + std::string(format) + ".";
 }
@@ -208,6 +241,10 @@ void CompleteSettings(TConversionSettings& settings) {
         !(settings.Info && settings.Keys == TKeysChoice::Declared)) {
         const std::string format = settings.FormatName.empty() ? "text" : settings.FormatName;
         throw Exception(msg::OptionNotForFormat(settings.KeysOption, format));
+    }
+    if (settings.Format != TOutputFormat::Parquet && !settings.ParquetOption.empty()) {
+        const std::string format = settings.FormatName.empty() ? "text" : settings.FormatName;
+        throw Exception(msg::OptionNotForFormat(settings.ParquetOption, format));
     }
     if (settings.Format == TOutputFormat::Sqlite && !settings.Schema.empty()) {
         throw Exception(msg::OptionNotForFormat("/schema=" + settings.Schema, settings.FormatName));

@@ -8,6 +8,7 @@
 #include "output/Formats.h"
 #include "output/OutputDescription.h"
 #include "output/OutputOptions.h"
+#include "output/parquet/Compression.h"
 
 namespace qz {
 
@@ -27,12 +28,21 @@ std::string InvalidNames(std::string_view value);
 std::string InvalidCiString(std::string_view value);
 // The option "/tables=a" applies only with /alltables.
 std::string OptionNeedsAllTables(std::string_view option);
+// The value of /compression= must be none, snappy or zstd: "V".
+std::string InvalidCompression(std::string_view value);
+// The value of /rowgroup= must be a whole number of MiB from 1 to N: "V".
+std::string InvalidRowGroup(std::string_view value);
 }  // namespace msg
 
 // Whether a script declares the keys, indexes, relations, defaults, comments, identity and
 // case-insensitive columns that the table's index file or the data dictionary describe: by
 // default only with a data dictionary as the source; /keys for tables; /nokeys never.
 enum class TKeysChoice { Default, Declared, RowsOnly };
+// A Parquet file's row groups: /rowgroup=N MiB of values each, by default and at most. A row
+// group is held whole until it is written: the conversion's memory grows by about twice its
+// size (at most some 130 MiB).
+inline constexpr int32_t kDefaultRowGroupMiB = 16;
+inline constexpr int32_t kMostRowGroupMiB = 64;
 
 struct TConversionSettings {
     bool HeaderLine = false;
@@ -69,6 +79,11 @@ struct TConversionSettings {
     bool CiStringAsText = false;  // /cistring=text: CIString columns as plain text, even with keys
     // The table's keys as the run planned them (app/SchemaPlan.h), for its script; none: none.
     TScriptKeys TableKeys;
+    // /format=parquet: the pages' compression (/compression=) and the row groups' size in MiB
+    // (/rowgroup=), and the first of these options given.
+    parquet::TCompression Compression = parquet::TCompression::Zstd;
+    int32_t RowGroupMiB = kDefaultRowGroupMiB;
+    std::string ParquetOption;
 };
 
 // Applies the first option rule that matches the argument and returns true; an argument that
@@ -81,7 +96,8 @@ bool ApplyOption(const std::string& argument, TConversionSettings& settings);
 bool ApplyOutputOption(const std::string& argument, const std::string& upper, TOutputOptions& options);
 
 // Completes the settings once every option is read: an option that shapes text output given
-// with another format, or one that shapes a script with a format that is none, ends the run
+// with another format, or one that shapes a script (a Parquet file) with a format that is none
+// (not parquet), ends the run
 // ("The option "/h" does not apply to /format=jsonl."); the
 // filter of a /filterfile= that is the latest filter option is read from its file (the
 // platform's open error when it cannot be);

@@ -88,6 +88,12 @@ std::string DictionaryInFolder(const std::string& dictionary) {
            "the scripts.";
 }
 
+std::string RenamedParquetColumns(int32_t names, const std::string& firstName, const std::string& firstColumn) {
+    return Count(names, "field name was", "field names were") +
+           " changed to make the Parquet file's column names unique; the first, \"" + firstName + "\", is column \"" +
+           firstColumn + "\".";
+}
+
 }  // namespace msg
 
 void TWarnings::Note(TWarningKind kind, std::string text) {

@@ -44,6 +44,8 @@ std::string UnlistedTables(const std::string& dictionary, const std::vector<std:
 std::string DictionaryInFolder(const std::string& dictionary);
 // The same kind for the keys of JSON lines.
 std::string RenamedKeys(int32_t names, const std::string& firstName, const std::string& firstKey);
+// The same kind for the columns of a Parquet file.
+std::string RenamedParquetColumns(int32_t names, const std::string& firstName, const std::string& firstColumn);
 }  // namespace msg
 
 class TWarnings {

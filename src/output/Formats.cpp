@@ -8,8 +8,8 @@ namespace qz {
 
 namespace {
 // In the order of TOutputFormat.
-const std::array<const TFormatRow*, 4> kFormats = {&kTextFormat, &kJsonLinesFormat, &kPostgresFormat,
-                                                   &kSqliteFormat};
+const std::array<const TFormatRow*, 5> kFormats = {&kTextFormat, &kJsonLinesFormat, &kPostgresFormat,
+                                                   &kSqliteFormat, &kParquetFormat};
 }  // namespace
 
 const TFormatRow& FormatRow(TOutputFormat format) { return *kFormats[static_cast<size_t>(format)]; }

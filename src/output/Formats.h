@@ -1,5 +1,5 @@
-// The output formats, one row each: the delimited text, JSON lines, and the load scripts of
-// PostgreSQL and SQLite. The option parser finds a format here by its name, a folder run takes
+// The output formats, one row each: the delimited text, JSON lines, the load scripts of
+// PostgreSQL and SQLite, and Parquet files. The option parser finds a format here by its name, a folder run takes
 // its targets' extension from it, and the line writer its line shape and value writer.
 //
 // A format is one file that defines its row (and, for a script, its dialect: output/SqlScript.h),
@@ -15,7 +15,7 @@ class Variant;
 struct TColumnPlan;
 struct TScriptDialect;
 
-enum class TOutputFormat { Text, JsonLines, PostgreSql, Sqlite };
+enum class TOutputFormat { Text, JsonLines, PostgreSql, Sqlite, Parquet };
 
 // What became of a value.
 enum class TWritten {
@@ -49,6 +49,7 @@ extern const TFormatRow kTextFormat;       // output/FieldText.cpp
 extern const TFormatRow kJsonLinesFormat;  // output/JsonLines.cpp
 extern const TFormatRow kPostgresFormat;   // output/PostgresScript.cpp
 extern const TFormatRow kSqliteFormat;     // output/SqliteScript.cpp
+extern const TFormatRow kParquetFormat;    // output/ParquetFormat.cpp
 
 const TFormatRow& FormatRow(TOutputFormat format);
 // The format of that name, with a-z case ignored; none when there is no such format.

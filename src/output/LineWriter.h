@@ -129,6 +129,12 @@ public:
     std::string ScriptEnding(bool complete) const;
     // The keys of JSON lines that AddColumn changed to keep the keys of a line unique.
     const TRenamedColumns& RenamedKeys() const { return renamedKeys_; }
+    // The columns of a file that names them in a schema of its own (Parquet), their names made
+    // unique as the keys of JSON lines are, saying which were changed.
+    const std::vector<TScriptColumn>& FitColumnNames(TRenamedColumns& renamed) {
+        renamed = MakeColumnNamesFit(scriptColumns_, format_.format);
+        return scriptColumns_;
+    }
 
     // A data line: valueOf(column plan) gives each column's value of the current record, or
     // nullptr for a long memo that WritesInPieces.

@@ -91,6 +91,8 @@ TEST_F(Threads, EveryFormatAndFilter) {
             {"/format=jsonl"},
             {"/format=postgresql"},
             {"/format=sqlite", "/summary"},
+            {"/format=parquet"},
+            {"/format=parquet", "/compression=snappy", "/rowgroup=1"},
             {"/h", "/filter=(CITY<>'x')AND(ID>100)AND(ID<4000)"},
             {"/fields=ID;MEM;DBL", "/filter=NOW>0"},
             {"/filter=RANDOM(3)=1"},
@@ -98,9 +100,11 @@ TEST_F(Threads, EveryFormatAndFilter) {
             {"/where=CITY<>\"RANDOM\""},
             // Fails at the record with ID 2500 (its line and the ones after it not written).
             {"/filter=1/(ID-2500)<>0"},
+            {"/format=parquet", "/rowgroup=1", "/filter=1/(ID-2500)<>0"},
             // Under /strict the first Numeric text that is no number ends the run there.
             {"/format=jsonl", "/strict"},
-            {"/format=postgresql", "/strict"}});
+            {"/format=postgresql", "/strict"},
+            {"/format=parquet", "/strict"}});
 }
 
 // Every format in every way of running gives the target of the one table converted with one
@@ -120,6 +124,7 @@ TEST_F(Threads, EveryFormatInEveryWayOfRunning) {
         {{"/format=jsonl"}, "t.jsonl", false},
         {{"/format=postgresql"}, "t.sql", true},
         {{"/format=sqlite"}, "t.sql", true},
+        {{"/format=parquet", "/rowgroup=1"}, "t.parquet", false},
     };
     auto run = [&](std::vector<std::string> args, const Format& f, const char* way) {
         args.insert(args.end(), f.options.begin(), f.options.end());
@@ -177,7 +182,8 @@ TEST_F(Threads, CutTablesAndMissingMemos) {
         ExpectSameForEveryThreadCount(
             t, {{"/h"}, {"/format=sqlite"}, {"/strict"}, {"/summary", "/filter=ID>4000"}, {"/strict", "/summary"}});
     }
-    ExpectSameForEveryThreadCount(memoless, {{"/h"}, {"/format=jsonl"}, {"/strict"}, {"/filter=ID>4500", "/strict"}});
+    ExpectSameForEveryThreadCount(memoless, {{"/h"}, {"/format=jsonl"}, {"/format=parquet"}, {"/strict"},
+                                             {"/filter=ID>4500", "/strict"}});
 }
 
 TEST_F(Threads, RecordStoredEncrypted) {
@@ -188,6 +194,7 @@ TEST_F(Threads, RecordStoredEncrypted) {
                                       {"/ignorepassword", "/format=postgresql"},
                                       {"/password=Secret", "/summary"},
                                       {"/password=Secret", "/format=sqlite"},
+                                      {"/password=Secret", "/format=parquet"},
                                       {}});
     // With the password as without it, the run ends at that record, the lines before it kept.
     const RunResult r = RunQuillex({t, "out.txt", "/password=Secret", "/threads=2"}, dir_);

@@ -2,6 +2,7 @@
 
 #include "output/parquet/Encodings.h"
 
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -50,7 +51,10 @@ TColumnChunk::TColumnChunk(const TColumnSpec& column)
 void TColumnChunk::AppendFixed(std::span<const uint8_t> plain) {
     if (plain.size() != width_) throw std::logic_error("value of the wrong width for column " + column_.name);
     levels_.push_back(1);
-    values_.insert(values_.end(), plain.begin(), plain.end());
+    // Grown and copied into: a range insert of a few bytes costs more than the copy.
+    const size_t end = values_.size();
+    values_.resize(end + plain.size());
+    std::memcpy(values_.data() + end, plain.data(), plain.size());
     ++nonNull_;
 }
 
@@ -58,9 +62,13 @@ void TColumnChunk::AppendBytes(std::string_view value) {
     if (value.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("Parquet value over 4 GiB in column " + column_.name);
     levels_.push_back(1);
-    offsets_.push_back(values_.size());
-    AppendLe32(values_, static_cast<uint32_t>(value.size()));
-    values_.insert(values_.end(), value.begin(), value.end());
+    const size_t end = values_.size();
+    offsets_.push_back(end);
+    // The 4-byte length (little-endian) and the bytes, copied into the grown buffer.
+    const auto length = static_cast<uint32_t>(value.size());
+    values_.resize(end + 4 + value.size());
+    for (size_t b = 0; b < 4; ++b) values_[end + b] = static_cast<uint8_t>(length >> (8 * b));
+    if (!value.empty()) std::memcpy(values_.data() + end + 4, value.data(), value.size());
     ++nonNull_;
 }
 
@@ -83,7 +91,7 @@ std::string_view TColumnChunk::StatisticsValue(size_t index) const {
 // A dictionary pays when its PLAIN values and the indices together take under three quarters
 // of the PLAIN values: few distinct values, repeated often.
 bool TColumnChunk::BuildDictionary() {
-    if (column_.physical != TPhysical::ByteArray || nonNull_ == 0) return false;
+    if (column_.physical != TPhysical::ByteArray || nonNull_ == 0 || !dictionaryPays_) return false;
     dictionaryIndex_.clear();
     dictionary_.clear();
     indices_.clear();
@@ -92,13 +100,17 @@ bool TColumnChunk::BuildDictionary() {
         const auto [it, inserted] = dictionaryIndex_.try_emplace(plain, static_cast<uint32_t>(dictionaryIndex_.size()));
         if (inserted) {
             dictionary_.insert(dictionary_.end(), plain.begin(), plain.end());
-            if (dictionary_.size() > kMaxDictionaryBytes) return false;
+            if (dictionary_.size() > kMaxDictionaryBytes) {
+                dictionaryPays_ = false;
+                return false;
+            }
         }
         indices_.push_back(it->second);
     }
     dictionaryBitWidth_ = BitWidthFor(static_cast<uint32_t>(dictionaryIndex_.size() - 1));
     const size_t indexBytes = nonNull_ * static_cast<size_t>(dictionaryBitWidth_) / 8 + 1;
-    return (dictionary_.size() + indexBytes) * 4 < values_.size() * 3;
+    dictionaryPays_ = (dictionary_.size() + indexBytes) * 4 < values_.size() * 3;
+    return dictionaryPays_;
 }
 
 void TColumnChunk::AppendPageValues(size_t from, size_t to, bool dictionary) {

@@ -35,7 +35,8 @@ private:
     int64_t position_ = 0;
 };
 
-// A dictionary is built only while its PLAIN values stay under this size.
+// A dictionary is built only while its PLAIN values stay under this size (and for none of the
+// column's later row groups once one has passed it or did not pay).
 constexpr size_t kMaxDictionaryBytes = 1 << 20;
 
 class TColumnChunk {
@@ -82,6 +83,10 @@ private:
     TBytes dictionary_;
     std::vector<uint32_t> indices_;
     int dictionaryBitWidth_ = 1;
+    // False once a row group's dictionary passed kMaxDictionaryBytes or would not have made the
+    // values smaller: the column's values are too varied for one, and later row groups are
+    // written PLAIN without trying again.
+    bool dictionaryPays_ = true;
     TBytes page_;
     TBytes compressed_;
     TBytes header_;

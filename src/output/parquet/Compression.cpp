@@ -9,8 +9,9 @@
 namespace qz::parquet {
 namespace {
 
-// Zstandard's own default level: a good ratio at a speed that keeps up with reading tables.
-constexpr int kZstdLevel = 3;
+// Zstandard's fastest regular level: the pages of a table's text shrink nearly as much as at its
+// default level 3, in a good deal less time.
+constexpr int kZstdLevel = 1;
 
 }  // namespace
 
