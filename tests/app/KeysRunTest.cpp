@@ -197,6 +197,23 @@ TEST_F(KeysRun, RowsOnlyAndTextGiveTheTablesWithoutKeys) {
     EXPECT_EQ(Run({"shop.add", "out2", "/keys"}).exitStatus, 1);
 }
 
+TEST_F(KeysRun, JsonLinesAndParquetWriteAFilePerListedTable) {
+    MakeShop();
+    const RunResult json = Run({"shop.add", "json", "/format=jsonl"});
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    EXPECT_EQ(ReadFile(Path("json/buyers.jsonl")),
+              "{\"BuyerCode\":\"acme\",\"Label\":\"Acme Ltd\"}\n{\"BuyerCode\":\"bolt\",\"Label\":\"Bolts & Nuts\"}\n");
+    const RunResult parquet = Run({"shop.add", "pq", "/format=parquet"});
+    ASSERT_EQ(parquet.exitStatus, 0) << parquet.err;
+    for (const char* file : {"pq/buyers.parquet", "pq/orders.parquet"}) {
+        const std::string bytes = ReadFile(Path(file));
+        ASSERT_GT(bytes.size(), 8u) << file;
+        EXPECT_EQ(bytes.substr(0, 4), "PAR1") << file;
+        EXPECT_EQ(bytes.substr(bytes.size() - 4), "PAR1") << file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("pq/stray.parquet")));
+}
+
 TEST_F(KeysRun, AListedTableWhoseFileIsMissingFailsAlone) {
     MakeShop();
     std::filesystem::remove(Path("buyers.adt"));
