@@ -8,10 +8,10 @@
 #include "app/FolderRun.h"
 #include "app/SchemaPlan.h"
 #include "app/StandardTarget.h"
+#include "app/TableInfo.h"
 #include "app/TargetCheck.h"
 #include "output/OutputBuffer.h"
 #include "output/SchemaKeys.h"
-#include "output/ValueEncoders.h"
 #include "platform/Errors.h"
 #include "platform/StandardIo.h"
 #include "platform/Streams.h"
@@ -53,12 +53,6 @@ std::vector<std::string> UnlistedTables(const std::string& folder, const std::ve
         if (!isListed) unlisted.push_back(name);
     }
     return unlisted;
-}
-
-// A cell of a tab-separated line: backslash, TAB, LF and CR escaped.
-void AppendCell(std::string& out, std::string_view text) {
-    static const TValueEscaper escaper(kNoEscapedDelimiter);
-    escaper.Append(out, text);
 }
 
 const char* RuleName(TAdtRelationRule rule) {
@@ -139,46 +133,46 @@ void DescribeDictionary(const std::string& source, const std::string& target, co
     TOutputBuffer output(*targetStream);
     std::string& text = output.Buffer();
     text += "Property\tValue\nDictionary file\t";
-    AppendCell(text, ExtractFileName(source));
+    AppendInfoCell(text, ExtractFileName(source));
     text += "\nTables\t" + std::to_string(dictionary.Tables.size()) + "\nKeys\t" + std::to_string(keys) +
             "\nRelations\t" + std::to_string(dictionary.Relations.size()) + "\n";
     text += "\nTable\tPath\tFields\tPrimary key\tComment\n";
     for (size_t i = 0; i < dictionary.Tables.size(); ++i) {
         const AdtDictTable& t = dictionary.Tables[i];
-        AppendCell(text, t.Name);
+        AppendInfoCell(text, t.Name);
         text += '\t';
-        AppendCell(text, t.Path);
+        AppendInfoCell(text, t.Path);
         text += '\t' + (planned[i].path.empty() ? std::string("missing") : std::to_string(t.Fields.size())) + '\t';
-        AppendCell(text, t.PrimaryKey);
+        AppendInfoCell(text, t.PrimaryKey);
         text += '\t';
-        AppendCell(text, t.Comment);
+        AppendInfoCell(text, t.Comment);
         text += '\n';
     }
     text += "\nKey\tTable\tExpression\tUnique\tDescending\tIndex file\n";
     for (const AdtDictTable& t : dictionary.Tables) {
         for (const AdtDictKey& k : t.Keys) {
-            AppendCell(text, k.Name);
+            AppendInfoCell(text, k.Name);
             text += '\t';
-            AppendCell(text, t.Name);
+            AppendInfoCell(text, t.Name);
             text += '\t';
-            AppendCell(text, k.Expression);
+            AppendInfoCell(text, k.Expression);
             text += k.Unique ? "\tyes\t" : "\tno\t";
             text += k.Descending ? "yes\t" : "no\t";
-            AppendCell(text, k.IndexFile);
+            AppendInfoCell(text, k.IndexFile);
             text += '\n';
         }
     }
     text += "\nRelation\tParent\tParent key\tChild\tChild key\tOn update\tOn delete\n";
     for (const AdtDictRelation& r : dictionary.Relations) {
         for (const std::string* cell : {&r.Name, &r.ParentTable, &r.ParentKey, &r.ChildTable, &r.ChildKey}) {
-            AppendCell(text, *cell);
+            AppendInfoCell(text, *cell);
             text += '\t';
         }
         text += std::string(RuleName(r.UpdateRule)) + '\t' + RuleName(r.DeleteRule) + '\n';
     }
     text += "\nLeft out\n";
     for (const std::string& line : leftOut.Lines()) {
-        AppendCell(text, line.substr(std::string_view("Warning: ").size()));
+        AppendInfoCell(text, line.substr(std::string_view("Warning: ").size()));
         text += '\n';
     }
     output.LineDone();

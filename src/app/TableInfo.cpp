@@ -19,13 +19,6 @@ namespace qz {
 
 namespace {
 
-// A name as one cell of a tab-separated line: backslash, TAB, LF and CR escaped, as /escape
-// escapes values without a delimiter of their own.
-void AppendName(std::string& out, std::string_view name) {
-    static const TValueEscaper escaper(kNoEscapedDelimiter);
-    escaper.Append(out, name);
-}
-
 void AppendProperty(std::string& out, std::string_view name, std::string_view value) {
     out.append(name);
     out.push_back('\t');
@@ -39,6 +32,11 @@ void AppendNumberProperty(std::string& out, std::string_view name, int64_t value
 
 }  // namespace
 
+void AppendInfoCell(std::string& out, std::string_view text) {
+    static const TValueEscaper escaper(kNoEscapedDelimiter);
+    escaper.Append(out, text);
+}
+
 std::string FieldTypeDescription(uint32_t code) {
     if (code == aftUnknow || code >= kFieldTypeCount) return "Unknown (code " + std::to_string(code) + ")";
     return std::string(FieldTypeName(code));
@@ -50,7 +48,7 @@ void AppendTableInfo(TADT& reader, std::string& out) {
 
     std::string text = "Property\tValue\n";
     std::string name;
-    AppendName(name, ExtractFileName(reader.FileName));
+    AppendInfoCell(name, ExtractFileName(reader.FileName));
     AppendProperty(text, "Table file", name);
     AppendNumberProperty(text, "Records announced", reader.RecordCount());
     AppendNumberProperty(text, "Records in file", reader.RecordsInFile());
@@ -63,7 +61,7 @@ void AppendTableInfo(TADT& reader, std::string& out) {
         AppendProperty(text, "Memo block size", "-");
     } else {
         name.clear();
-        AppendName(name, ExtractFileName(memo.FoundName()));
+        AppendInfoCell(name, ExtractFileName(memo.FoundName()));
         AppendProperty(text, "Memo file", name);
         AppendProperty(text, "Memo block size",
                        memo.BlockSize() == 0 ? std::string("0 (counts as missing)") : std::to_string(memo.BlockSize()));
@@ -73,7 +71,7 @@ void AppendTableInfo(TADT& reader, std::string& out) {
     FieldDescriptor descriptor;
     for (int32_t i = 0; i < reader.FieldCount(); ++i) {
         reader.GetFieldDescriptor(i, descriptor);
-        AppendName(text, reader.FieldName(i));
+        AppendInfoCell(text, reader.FieldName(i));
         text.push_back('\t');
         text += FieldTypeDescription(reader.FieldType(i));
         text.push_back('\t');
@@ -102,16 +100,16 @@ void LoadDescription(TADT& reader, TFileStream& stream, const std::string& sourc
 void AppendSummaryLine(TADT& reader, std::string& out) {
     const AdtMemoFile& memo = reader.LookUpMemoFile();
     std::string line;
-    AppendName(line, ExtractFileName(reader.FileName));
+    AppendInfoCell(line, ExtractFileName(reader.FileName));
     line += '\t' + std::to_string(reader.RecordsInFile()) + '\t' +
             std::to_string(reader.DeletedRecords().size()) + '\t' + std::to_string(reader.FieldCount()) + '\t';
     if (memo.FoundName().empty()) {
         line += "missing";
     } else {
-        AppendName(line, ExtractFileName(memo.FoundName()));
+        AppendInfoCell(line, ExtractFileName(memo.FoundName()));
     }
     line += reader.IsEncrypted() ? "\tyes\t" : "\tno\t";
-    AppendName(line, reader.HeaderFault());
+    AppendInfoCell(line, reader.HeaderFault());
     out += line + '\n';
 }
 
@@ -150,9 +148,9 @@ bool DescribeFolder(const std::string& source, const std::string& target, const 
         } catch (...) {
             allRead = false;
             std::string name;
-            AppendName(name, tables[i]);
+            AppendInfoCell(name, tables[i]);
             std::string message;
-            AppendName(message, CurrentErrorMessage());
+            AppendInfoCell(message, CurrentErrorMessage());
             text += settings.Summary ? name + "\t-\t-\t-\t-\t-\tfailed: " + message + "\n"
                                      : "Property\tValue\nTable file\t" + name + "\nError\t" + message + "\n";
         }
@@ -182,17 +180,17 @@ void AppendIndexTags(const std::string& source, std::string& out) {
         const AdtIndexFile index = ReadAdtIndexFile(indexFile);
         out += "Index tag\tExpression\tUnique\tDescending\tCondition\n";
         for (const AdtIndexTag& tag : index.Tags) {
-            AppendName(out, tag.Name);
+            AppendInfoCell(out, tag.Name);
             out += '\t';
-            AppendName(out, tag.Expression);
+            AppendInfoCell(out, tag.Expression);
             out += tag.Unique ? "\tyes\t" : "\tno\t";
             out += tag.Descending ? "yes\t" : "no\t";
-            AppendName(out, tag.Condition);
+            AppendInfoCell(out, tag.Condition);
             out += '\n';
         }
     } catch (...) {
         out += "Index file\tError\t";
-        AppendName(out, CurrentErrorMessage());
+        AppendInfoCell(out, CurrentErrorMessage());
         out += '\n';
     }
 }

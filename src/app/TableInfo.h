@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/Options.h"
 #include "app/Warnings.h"
@@ -32,6 +33,10 @@
 namespace qz {
 
 class TADT;
+
+// A text as one cell of a tab-separated line of a description: backslash, TAB, LF and CR
+// escaped, as /escape escapes values without a delimiter of their own.
+void AppendInfoCell(std::string& out, std::string_view text);
 
 // The full name of a field type code: "Integer", "ModTime", ... or "Unknown (code 31)".
 std::string FieldTypeDescription(uint32_t code);
