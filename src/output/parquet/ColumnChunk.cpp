@@ -2,7 +2,9 @@
 
 #include "output/parquet/Encodings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <stdexcept>
 
@@ -16,6 +18,8 @@ constexpr int32_t kPlain = 0;
 constexpr int32_t kRle = 3;
 constexpr int32_t kRleDictionary = 8;
 
+}  // namespace
+
 size_t PlainWidth(const TColumnSpec& column) {
     switch (column.physical) {
     case TPhysical::Boolean: return 1;
@@ -27,6 +31,8 @@ size_t PlainWidth(const TColumnSpec& column) {
     }
     throw std::logic_error("unknown physical type");
 }
+
+namespace {
 
 int32_t PageSize(size_t bytes) {
     if (bytes > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
@@ -45,83 +51,73 @@ void TFileSink::Write(std::span<const uint8_t> bytes) {
     position_ += static_cast<int64_t>(bytes.size());
 }
 
-TColumnChunk::TColumnChunk(const TColumnSpec& column)
-    : column_(column), width_(PlainWidth(column)), statistics_(column) {}
-
-void TColumnChunk::AppendFixed(std::span<const uint8_t> plain) {
-    if (plain.size() != width_) throw std::logic_error("value of the wrong width for column " + column_.name);
-    levels_.push_back(1);
-    // Grown and copied into: a range insert of a few bytes costs more than the copy.
-    const size_t end = values_.size();
-    values_.resize(end + plain.size());
-    std::memcpy(values_.data() + end, plain.data(), plain.size());
-    ++nonNull_;
+void TByteBuffer::Reserve(size_t least) {
+    const size_t capacity = std::max({least, capacity_ * 2, size_t{4096}});
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
 }
 
-void TColumnChunk::AppendBytes(std::string_view value) {
+TColumnValues::TColumnValues(const TColumnSpec& column) : column_(column), width_(PlainWidth(column)) {}
+
+int64_t TColumnValues::AppendFixed(std::span<const uint8_t> plain) {
+    if (plain.size() != width_) throw std::logic_error("value of the wrong width for column " + column_.name);
+    levels_.push_back(1);
+    std::memcpy(values_.Extend(plain.size()), plain.data(), plain.size());
+    ++nonNull_;
+    return static_cast<int64_t>(1 + plain.size());
+}
+
+int64_t TColumnValues::AppendBytes(std::string_view value) {
     if (value.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("Parquet value over 4 GiB in column " + column_.name);
     levels_.push_back(1);
-    const size_t end = values_.size();
-    offsets_.push_back(end);
-    // The 4-byte length (little-endian) and the bytes, copied into the grown buffer.
+    offsets_.push_back(values_.Size());
+    // The 4-byte length (little-endian) and the bytes.
     const auto length = static_cast<uint32_t>(value.size());
-    values_.resize(end + 4 + value.size());
-    for (size_t b = 0; b < 4; ++b) values_[end + b] = static_cast<uint8_t>(length >> (8 * b));
-    if (!value.empty()) std::memcpy(values_.data() + end + 4, value.data(), value.size());
+    uint8_t* at = values_.Extend(4 + value.size());
+    for (size_t b = 0; b < 4; ++b) at[b] = static_cast<uint8_t>(length >> (8 * b));
+    if (!value.empty()) std::memcpy(at + 4, value.data(), value.size());
     ++nonNull_;
+    return static_cast<int64_t>(1 + 4 + value.size() + sizeof(size_t));
 }
 
-int64_t TColumnChunk::BufferedBytes() const {
-    return static_cast<int64_t>(levels_.size() + values_.size() + offsets_.size() * sizeof(size_t));
+int64_t TColumnValues::BufferedBytes() const {
+    return static_cast<int64_t>(levels_.size() + values_.Size() + offsets_.size() * sizeof(size_t));
 }
 
-std::string_view TColumnChunk::PlainValue(size_t index) const {
-    const std::span<const uint8_t> all(values_);
+void TColumnValues::Clear() {
+    levels_.clear();
+    values_.Clear();
+    offsets_.clear();
+    nonNull_ = 0;
+}
+
+std::string_view TColumnValues::PlainValue(size_t index) const {
+    const std::span<const uint8_t> all = values_.Bytes();
     if (width_ != 0) return AsText(all.subspan(index * width_, width_));
-    const size_t end = index + 1 < offsets_.size() ? offsets_[index + 1] : values_.size();
+    const size_t end = index + 1 < offsets_.size() ? offsets_[index + 1] : all.size();
     return AsText(all.subspan(offsets_[index], end - offsets_[index]));
 }
 
-std::string_view TColumnChunk::StatisticsValue(size_t index) const {
-    const std::string_view plain = PlainValue(index);
-    return width_ != 0 ? plain : plain.substr(4);
-}
+TColumnChunk::TColumnChunk(const TColumnSpec& column) : column_(column), statistics_(column) {}
 
-// A dictionary pays when its PLAIN values and the indices together take under three quarters
-// of the PLAIN values: few distinct values, repeated often.
-bool TColumnChunk::BuildDictionary() {
-    if (column_.physical != TPhysical::ByteArray || nonNull_ == 0 || !dictionaryPays_) return false;
-    dictionaryIndex_.clear();
-    dictionary_.clear();
-    indices_.clear();
-    for (size_t v = 0; v < nonNull_; ++v) {
-        const std::string_view plain = PlainValue(v);
-        const auto [it, inserted] = dictionaryIndex_.try_emplace(plain, static_cast<uint32_t>(dictionaryIndex_.size()));
-        if (inserted) {
-            dictionary_.insert(dictionary_.end(), plain.begin(), plain.end());
-            if (dictionary_.size() > kMaxDictionaryBytes) {
-                dictionaryPays_ = false;
-                return false;
-            }
-        }
-        indices_.push_back(it->second);
-    }
-    dictionaryBitWidth_ = BitWidthFor(static_cast<uint32_t>(dictionaryIndex_.size() - 1));
-    const size_t indexBytes = nonNull_ * static_cast<size_t>(dictionaryBitWidth_) / 8 + 1;
-    dictionaryPays_ = (dictionary_.size() + indexBytes) * 4 < values_.size() * 3;
+bool TColumnChunk::BuildDictionary(const TColumnValues& values) {
+    if (column_.physical != TPhysical::ByteArray || values.NonNull() == 0 || !dictionaryPays_) return false;
+    dictionaryPays_ = dictionary_.Build(values.Plain(), values.Offsets(), kMaxDictionaryBytes);
     return dictionaryPays_;
 }
 
-void TColumnChunk::AppendPageValues(size_t from, size_t to, bool dictionary) {
+void TColumnChunk::AppendPageValues(const TColumnValues& values, size_t from, size_t to, bool dictionary) {
     if (dictionary) {
-        page_.push_back(static_cast<uint8_t>(dictionaryBitWidth_));
-        AppendRleHybrid(std::span<const uint32_t>(indices_).subspan(from, to - from), dictionaryBitWidth_, page_);
+        page_.push_back(static_cast<uint8_t>(dictionary_.BitWidth()));
+        AppendRleHybrid(dictionary_.Indices().subspan(from, to - from), dictionary_.BitWidth(), page_);
     } else if (column_.physical == TPhysical::Boolean) {
-        AppendPlainBooleans(std::span<const uint8_t>(values_).subspan(from, to - from), page_);
+        AppendPlainBooleans(values.Plain().subspan(from, to - from), page_);
     } else if (from < to) {
-        const std::string_view first = PlainValue(from);
-        const std::string_view last = PlainValue(to - 1);
+        const std::string_view first = values.PlainValue(from);
+        const std::string_view last = values.PlainValue(to - 1);
         page_.insert(page_.end(), first.data(), last.data() + last.size());
     }
 }
@@ -154,25 +150,34 @@ void TColumnChunk::WritePage(TFileSink& sink, TCompressor& compressor, bool dict
     written.compressed += static_cast<int64_t>(header_.size() + stored.size());
 }
 
-TColumnChunk::TWritten TColumnChunk::Flush(TFileSink& sink, TCompressor& compressor, int64_t pageBytes,
-                                           TCompactWriter& metadata) {
-    const size_t rows = levels_.size();
+TColumnChunk::TWritten TColumnChunk::Flush(const TColumnValues& values, TFileSink& sink, TCompressor& compressor,
+                                           int64_t pageBytes, TCompactWriter& metadata) {
+    const std::span<const uint8_t> levels = values.Levels();
+    const size_t rows = levels.size();
+    const size_t nonNull = values.NonNull();
     statistics_.Reset();
-    for (size_t r = 0; r < rows; ++r)
-        if (levels_[r] == 0) statistics_.AddNull();
-    for (size_t v = 0; v < nonNull_; ++v) statistics_.Add(StatisticsValue(v));
+    statistics_.AddNulls(static_cast<int64_t>(rows - nonNull));
+    if (values.Width() != 0) {
+        statistics_.AddFixedValues(values.Plain(), values.Width());
+    } else {
+        for (size_t v = 0; v < nonNull; ++v) statistics_.Add(values.PlainValue(v).substr(4));
+    }
 
-    const bool dictionary = BuildDictionary();
+    const bool dictionary = BuildDictionary(values);
     TWritten written{sink.Position(), 0, 0};
     if (dictionary) {
-        page_.assign(dictionary_.begin(), dictionary_.end());
-        WritePage(sink, compressor, true, static_cast<int32_t>(dictionaryIndex_.size()), kPlain, written);
+        const std::span<const uint8_t> entries = dictionary_.Bytes();
+        page_.assign(entries.begin(), entries.end());
+        WritePage(sink, compressor, true, static_cast<int32_t>(dictionary_.Size()), kPlain, written);
     }
 
     // Data pages of about pageBytes of values each; every page has at least one row.
     const int64_t dataOffset = sink.Position();
     const int32_t valueEncoding = dictionary ? kRleDictionary : kPlain;
     const int64_t bitsPerPage = pageBytes * 8;
+    const int64_t fixedBits = dictionary                                  ? dictionary_.BitWidth()
+                              : column_.physical == TPhysical::Boolean ? 1
+                                                                        : static_cast<int64_t>(values.Width()) * 8;
     int32_t dataPages = 0;
     size_t row = 0;
     size_t value = 0;
@@ -181,17 +186,15 @@ TColumnChunk::TWritten TColumnChunk::Flush(TFileSink& sink, TCompressor& compres
         size_t endValue = value;
         int64_t bits = 0;
         while (endRow < rows && bits < bitsPerPage) {
-            if (levels_[endRow] != 0) {
-                if (dictionary) bits += dictionaryBitWidth_;
-                else if (column_.physical == TPhysical::Boolean) bits += 1;
-                else bits += static_cast<int64_t>(PlainValue(endValue).size()) * 8;
+            if (levels[endRow] != 0) {
+                bits += fixedBits != 0 ? fixedBits : static_cast<int64_t>(values.PlainValue(endValue).size()) * 8;
                 ++endValue;
             }
             ++endRow;
         }
         page_.clear();
-        AppendDefinitionLevels(std::span<const uint8_t>(levels_).subspan(row, endRow - row), page_);
-        AppendPageValues(value, endValue, dictionary);
+        AppendDefinitionLevels(levels.subspan(row, endRow - row), page_);
+        AppendPageValues(values, value, endValue, dictionary);
         WritePage(sink, compressor, false, PageSize(endRow - row), valueEncoding, written);
         ++dataPages;
         row = endRow;
@@ -230,11 +233,6 @@ TColumnChunk::TWritten TColumnChunk::Flush(TFileSink& sink, TCompressor& compres
     metadata.EndStruct();
     metadata.EndStruct();
     metadata.EndStruct();
-
-    levels_.clear();
-    values_.clear();
-    offsets_.clear();
-    nonNull_ = 0;
     return written;
 }
 

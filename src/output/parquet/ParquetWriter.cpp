@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace qz::parquet {
 namespace {
@@ -51,14 +52,18 @@ TParquetWriter::TParquetWriter(TStream& sink, std::vector<TColumnSpec> columns, 
         if (!names.insert(column.name).second)
             throw std::invalid_argument("Parquet column \"" + column.name + "\" named twice");
         chunks_.push_back(std::make_unique<TColumnChunk>(column));
+        filling_.emplace_back(column);
+        flushing_.emplace_back(column);
     }
     filled_.assign(columns_.size(), 0);
     sink_.Write(kMagic);
 }
 
-TParquetWriter::~TParquetWriter() = default;
+TParquetWriter::~TParquetWriter() {
+    if (flusher_.joinable()) flusher_.join();
+}
 
-TColumnChunk& TParquetWriter::Take(size_t column, TPhysical physical, const char* call) {
+TColumnValues& TParquetWriter::Take(size_t column, TPhysical physical, const char* call) {
     if (finished_) throw std::logic_error(std::string(call) + " after Finish");
     if (column >= columns_.size()) throw std::logic_error(std::string(call) + ": no column " + std::to_string(column));
     const TColumnSpec& spec = columns_[column];
@@ -69,17 +74,17 @@ TColumnChunk& TParquetWriter::Take(size_t column, TPhysical physical, const char
         throw std::logic_error(std::string(call) + ": column \"" + spec.name + "\" has a value this row already");
     filled_[column] = 1;
     ++filledCount_;
-    return *chunks_[column];
+    return filling_[column];
 }
 
 void TParquetWriter::AppendNull(size_t column) {
     if (column >= columns_.size()) throw std::logic_error("AppendNull: no column " + std::to_string(column));
-    Take(column, columns_[column].physical, "AppendNull").AppendNull();
+    buffered_ += Take(column, columns_[column].physical, "AppendNull").AppendNull();
 }
 
 void TParquetWriter::AppendBoolean(size_t column, bool value) {
     const uint8_t byte = value ? 1 : 0;
-    Take(column, TPhysical::Boolean, "AppendBoolean").AppendFixed({&byte, 1});
+    buffered_ += Take(column, TPhysical::Boolean, "AppendBoolean").AppendFixed({&byte, 1});
 }
 
 void TParquetWriter::AppendInt32(size_t column, int32_t value) {
@@ -88,17 +93,17 @@ void TParquetWriter::AppendInt32(size_t column, int32_t value) {
         throw std::logic_error("AppendInt32: " + std::to_string(value) + " outside column \"" +
                                columns_[column].name + "\"'s 16 bits");
     uint8_t bytes[4];
-    Take(column, TPhysical::Int32, "AppendInt32").AppendFixed(LittleEndian(value, bytes));
+    buffered_ += Take(column, TPhysical::Int32, "AppendInt32").AppendFixed(LittleEndian(value, bytes));
 }
 
 void TParquetWriter::AppendInt64(size_t column, int64_t value) {
     uint8_t bytes[8];
-    Take(column, TPhysical::Int64, "AppendInt64").AppendFixed(LittleEndian(value, bytes));
+    buffered_ += Take(column, TPhysical::Int64, "AppendInt64").AppendFixed(LittleEndian(value, bytes));
 }
 
 void TParquetWriter::AppendDouble(size_t column, double value) {
     uint8_t bytes[8];
-    Take(column, TPhysical::Double, "AppendDouble").AppendFixed(LittleEndian(value, bytes));
+    buffered_ += Take(column, TPhysical::Double, "AppendDouble").AppendFixed(LittleEndian(value, bytes));
 }
 
 void TParquetWriter::AppendBytes(size_t column, std::string_view value) {
@@ -107,10 +112,10 @@ void TParquetWriter::AppendBytes(size_t column, std::string_view value) {
             throw std::logic_error("AppendBytes: column \"" + columns_[column].name + "\" takes " +
                                    std::to_string(columns_[column].fixedLength) + " bytes");
         const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(value.data()), value.size());
-        Take(column, TPhysical::FixedLenByteArray, "AppendBytes").AppendFixed(bytes);
+        buffered_ += Take(column, TPhysical::FixedLenByteArray, "AppendBytes").AppendFixed(bytes);
         return;
     }
-    Take(column, TPhysical::ByteArray, "AppendBytes").AppendBytes(value);
+    buffered_ += Take(column, TPhysical::ByteArray, "AppendBytes").AppendBytes(value);
 }
 
 void TParquetWriter::AppendDecimal(size_t column, __int128 unscaled) {
@@ -124,13 +129,13 @@ void TParquetWriter::AppendDecimal(size_t column, __int128 unscaled) {
     switch (spec.physical) {
     case TPhysical::Int32: {
         uint8_t bytes[4];
-        Take(column, TPhysical::Int32, "AppendDecimal")
+        buffered_ += Take(column, TPhysical::Int32, "AppendDecimal")
             .AppendFixed(LittleEndian(static_cast<int32_t>(unscaled), bytes));
         return;
     }
     case TPhysical::Int64: {
         uint8_t bytes[8];
-        Take(column, TPhysical::Int64, "AppendDecimal")
+        buffered_ += Take(column, TPhysical::Int64, "AppendDecimal")
             .AppendFixed(LittleEndian(static_cast<int64_t>(unscaled), bytes));
         return;
     }
@@ -138,7 +143,7 @@ void TParquetWriter::AppendDecimal(size_t column, __int128 unscaled) {
         uint8_t bytes[16];
         const auto length = static_cast<size_t>(spec.fixedLength);
         PutBigEndian(unscaled, std::span<uint8_t>(bytes, length));
-        Take(column, TPhysical::FixedLenByteArray, "AppendDecimal").AppendFixed({bytes, length});
+        buffered_ += Take(column, TPhysical::FixedLenByteArray, "AppendDecimal").AppendFixed({bytes, length});
         return;
     }
     default:
@@ -156,38 +161,64 @@ void TParquetWriter::EndRow() {
     filledCount_ = 0;
     ++rows_;
     ++groupRows_;
-    int64_t buffered = 0;
-    for (const auto& chunk : chunks_) buffered += chunk->BufferedBytes();
-    if (buffered >= options_.rowGroupBytes) FlushRowGroup();
+    if (buffered_ >= options_.rowGroupBytes) FlushRowGroup();
+}
+
+void TParquetWriter::AwaitFlush() {
+    if (flusher_.joinable()) flusher_.join();
+    if (flushError_ != nullptr) {
+        // The file cannot be finished after a failed write.
+        finished_ = true;
+        std::rethrow_exception(std::exchange(flushError_, nullptr));
+    }
 }
 
 void TParquetWriter::FlushRowGroup() {
-    TBytes group;
-    TCompactWriter g(group);
-    g.BeginList(1, TThriftType::Struct, static_cast<int64_t>(chunks_.size()));
-    const int64_t start = sink_.Position();
-    int64_t uncompressed = 0;
-    int64_t compressed = 0;
-    for (const auto& chunk : chunks_) {
-        const TColumnChunk::TWritten written = chunk->Flush(sink_, compressor_, options_.pageBytes, g);
-        uncompressed += written.uncompressed;
-        compressed += written.compressed;
+    AwaitFlush();
+    filling_.swap(flushing_);
+    buffered_ = 0;
+    const int64_t rows = std::exchange(groupRows_, 0);
+    const int64_t ordinal = rowGroupCount_++;
+    flusher_ = std::thread([this, rows, ordinal] { WriteRowGroup(rows, ordinal); });
+}
+
+void TParquetWriter::WriteRowGroup(int64_t rows, int64_t ordinal) noexcept {
+    try {
+        TBytes group;
+        TCompactWriter g(group);
+        g.BeginList(1, TThriftType::Struct, static_cast<int64_t>(chunks_.size()));
+        const int64_t start = sink_.Position();
+        int64_t uncompressed = 0;
+        int64_t compressed = 0;
+        for (size_t c = 0; c < chunks_.size(); ++c) {
+            const TColumnChunk::TWritten written =
+                chunks_[c]->Flush(flushing_[c], sink_, compressor_, options_.pageBytes, g);
+            uncompressed += written.uncompressed;
+            compressed += written.compressed;
+            flushing_[c].Clear();
+        }
+        g.FieldI64(2, uncompressed);
+        g.FieldI64(3, rows);
+        g.FieldI64(5, start);
+        g.FieldI64(6, compressed);
+        if (ordinal <= std::numeric_limits<int16_t>::max()) g.FieldI16(7, static_cast<int16_t>(ordinal));
+        g.EndStruct();
+        rowGroups_.insert(rowGroups_.end(), group.begin(), group.end());
+    } catch (...) {
+        flushError_ = std::current_exception();
     }
-    g.FieldI64(2, uncompressed);
-    g.FieldI64(3, groupRows_);
-    g.FieldI64(5, start);
-    g.FieldI64(6, compressed);
-    if (rowGroupCount_ <= std::numeric_limits<int16_t>::max()) g.FieldI16(7, static_cast<int16_t>(rowGroupCount_));
-    g.EndStruct();
-    rowGroups_.insert(rowGroups_.end(), group.begin(), group.end());
-    ++rowGroupCount_;
-    groupRows_ = 0;
 }
 
 void TParquetWriter::Finish() {
     if (finished_) throw std::logic_error("Finish called twice");
     if (filledCount_ != 0) throw std::logic_error("Finish in the middle of a row");
-    if (groupRows_ > 0) FlushRowGroup();
+    AwaitFlush();
+    if (groupRows_ > 0) {
+        // The last row group is written here: nothing is left to fill beside it.
+        filling_.swap(flushing_);
+        WriteRowGroup(std::exchange(groupRows_, 0), rowGroupCount_++);
+        AwaitFlush();
+    }
     finished_ = true;
 
     TBytes footer;

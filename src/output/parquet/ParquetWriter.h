@@ -11,7 +11,7 @@
 //
 // A wrong call sequence (a column given no value or two in a row, a value of a type the column
 // does not hold, a call after Finish) throws std::logic_error. Errors of the stream propagate
-// as it throws them. A writer destroyed before Finish leaves an unfinished file.
+// as it throws them (a row group's, from the next row group's EndRow or from Finish). A writer destroyed before Finish leaves an unfinished file.
 #pragma once
 
 #include "output/parquet/ColumnChunk.h"
@@ -20,9 +20,11 @@
 #include "platform/Streams.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,14 +72,24 @@ public:
     const std::vector<TColumnSpec>& Columns() const { return columns_; }
 
 private:
-    TColumnChunk& Take(size_t column, TPhysical physical, const char* call);
+    TColumnValues& Take(size_t column, TPhysical physical, const char* call);
+    // Hands the filled row group to the flushing thread, once the one before it is written.
     void FlushRowGroup();
+    // Encodes and writes the row group in flushing_, then empties its buffers.
+    void WriteRowGroup(int64_t rows, int64_t ordinal) noexcept;
+    // Waits for the row group being written; rethrows its error.
+    void AwaitFlush();
 
     TFileSink sink_;
     const std::vector<TColumnSpec> columns_;
     const TWriterOptions options_;
     TCompressor compressor_;
-    std::vector<std::unique_ptr<TColumnChunk>> chunks_;
+    std::vector<std::unique_ptr<TColumnChunk>> chunks_;  // the columns' encoders
+    std::vector<TColumnValues> filling_;                 // the row group taking rows
+    std::vector<TColumnValues> flushing_;                // the row group being written
+    std::thread flusher_;
+    std::exception_ptr flushError_;
+    int64_t buffered_ = 0;  // bytes in filling_, as BufferedBytes counts them
     std::vector<uint8_t> filled_;  // per column: has a value this row
     size_t filledCount_ = 0;
     int64_t rows_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace qz::parquet {
 namespace {
@@ -61,7 +62,7 @@ TValueOrder ValueOrderFor(const TColumnSpec& column) {
 }
 
 TStatisticsBuilder::TStatisticsBuilder(const TColumnSpec& column)
-    : order_(ValueOrderFor(column)), isDouble_(column.physical == TPhysical::Double) {}
+    : physical_(column.physical), order_(ValueOrderFor(column)), isDouble_(column.physical == TPhysical::Double) {}
 
 void TStatisticsBuilder::Reset() {
     nullCount_ = 0;
@@ -83,6 +84,65 @@ void TStatisticsBuilder::Add(std::string_view value) {
     }
     if (order_(value, min_) < 0) min_ = value;
     if (order_(value, max_) > 0) max_ = value;
+}
+
+// The least and greatest of the numbers (NaN left out and counted), then each given to Add, so
+// that the bounds are those Add would keep.
+template <typename T>
+void TStatisticsBuilder::AddNumbers(std::span<const uint8_t> plain) {
+    const size_t count = plain.size() / sizeof(T);
+    size_t least = count;
+    size_t most = count;
+    T low{};
+    T high{};
+    for (size_t i = 0; i < count; ++i) {
+        T x;
+        std::memcpy(&x, plain.subspan(i * sizeof(T), sizeof(T)).data(), sizeof(T));
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(x)) {
+                ++nanCount_;
+                continue;
+            }
+        }
+        if (least == count) {
+            least = most = i;
+            low = high = x;
+            continue;
+        }
+        if (x < low) {
+            low = x;
+            least = i;
+        }
+        if (high < x) {
+            high = x;
+            most = i;
+        }
+    }
+    const auto value = [&](size_t i) {
+        return std::string_view(reinterpret_cast<const char*>(plain.subspan(i * sizeof(T), sizeof(T)).data()),
+                                sizeof(T));
+    };
+    if (least != count) {
+        Add(value(least));
+        Add(value(most));
+    }
+}
+
+void TStatisticsBuilder::AddFixedValues(std::span<const uint8_t> plain, size_t width) {
+    if (width == 0 || plain.size() % width != 0) throw std::logic_error("fixed-width values of the wrong size");
+    switch (physical_) {
+    case TPhysical::Int32:
+        if (width == 4) return AddNumbers<int32_t>(plain);
+        break;
+    case TPhysical::Int64:
+    case TPhysical::Double:
+        if (width == 8) return physical_ == TPhysical::Int64 ? AddNumbers<int64_t>(plain) : AddNumbers<double>(plain);
+        break;
+    default:
+        break;
+    }
+    const std::string_view all(reinterpret_cast<const char*>(plain.data()), plain.size());
+    for (size_t at = 0; at < all.size(); at += width) Add(all.substr(at, width));
 }
 
 void TStatisticsBuilder::Write(TCompactWriter& out, int16_t id) const {

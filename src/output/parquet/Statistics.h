@@ -14,6 +14,7 @@
 #include "output/parquet/ThriftCompact.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace qz::parquet {
@@ -31,8 +32,12 @@ public:
 
     void Reset();
     void AddNull() { ++nullCount_; }
+    void AddNulls(int64_t count) { nullCount_ += count; }
     // The value's bytes must stay valid until Write.
     void Add(std::string_view value);
+    // Values of `width` PLAIN bytes each, one after the other, as Add of each would take them:
+    // numbers are compared as numbers in one pass, other types value by value.
+    void AddFixedValues(std::span<const uint8_t> plain, size_t width);
 
     bool HasBounds() const { return hasBounds_; }
     std::string_view Min() const { return min_; }
@@ -42,6 +47,10 @@ public:
     void Write(TCompactWriter& out, int16_t id) const;
 
 private:
+    template <typename T>
+    void AddNumbers(std::span<const uint8_t> plain);
+
+    TPhysical physical_;
     TValueOrder order_;
     bool isDouble_;
     int64_t nullCount_ = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,61 @@ TEST(Statistics, LongBoundsAreLeftOut) {
     TCompactWriter k(kept);
     fits.Write(k, 1);
     EXPECT_EQ(kept.size(), 1 + 2 + 2 * (2 + kMaxStatisticsValueBytes) + 2 + 1);
+}
+
+// The one pass over a chunk's fixed-width values keeps the bounds that Add of each value keeps,
+// and counts the same NaNs: the Statistics structs written are equal byte for byte.
+TEST(Statistics, FixedValuesInOnePassLikeEachAdded) {
+    std::mt19937_64 random(7);
+    const double specials[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::lowest(), std::numeric_limits<double>::denorm_min()};
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    struct TTypeCase {
+        const char* name;
+        TColumnSpec column;
+        size_t width;
+    };
+    const TTypeCase types[] = {
+        {"int32", {"i", TPhysical::Int32}, 4},
+        {"int64", {"l", TPhysical::Int64}, 8},
+        {"double", {"d", TPhysical::Double}, 8},
+        {"decimal in 9 bytes", DecimalColumn("m", 19, 4), 9},
+        {"boolean", {"b", TPhysical::Boolean}, 1},
+    };
+    for (const TTypeCase& t : types) {
+        for (const size_t count : {size_t{1}, size_t{2}, size_t{7}, size_t{1000}}) {
+            SCOPED_TRACE(std::string(t.name) + ", " + std::to_string(count) + " values");
+            std::string plain;
+            for (size_t i = 0; i < count; ++i) {
+                if (t.column.physical == TPhysical::Double && pick(3) == 0) {
+                    plain += Le(specials[pick(std::size(specials))]);
+                } else if (t.column.physical == TPhysical::Double) {
+                    plain += Le(static_cast<double>(static_cast<int64_t>(random() % 2001) - 1000) / 8);
+                } else if (t.column.physical == TPhysical::Boolean) {
+                    plain += static_cast<char>(pick(2));
+                } else if (t.width == 9) {
+                    plain += Be9(static_cast<__int128>(random() % 2000001) - 1000000);
+                } else if (t.width == 4) {
+                    plain += Le(static_cast<int32_t>(random() % 201) - 100);
+                } else {
+                    plain += Le(static_cast<int64_t>(random()));
+                }
+            }
+            TStatisticsBuilder each(t.column);
+            for (size_t at = 0; at < plain.size(); at += t.width) each.Add(std::string_view(plain).substr(at, t.width));
+            TStatisticsBuilder once(t.column);
+            once.AddFixedValues({reinterpret_cast<const uint8_t*>(plain.data()), plain.size()}, t.width);
+            TBytes expected;
+            TBytes actual;
+            TCompactWriter e(expected);
+            TCompactWriter a(actual);
+            each.Write(e, 1);
+            once.Write(a, 1);
+            EXPECT_EQ(actual, expected);
+            EXPECT_EQ(once.HasBounds(), each.HasBounds());
+        }
+    }
 }
 
 }  // namespace
