@@ -215,48 +215,48 @@ TWritten WriteParquetValue(TLineWriter& w, const TColumnPlan& c, const Variant& 
 }  // namespace
 
 parquet::TColumnSpec ParquetColumnOf(const TScriptColumn& column) {
-    parquet::TColumnSpec spec;
-    spec.name = column.name;
+    parquet::TColumnSpec definition;
+    definition.name = column.name;
     switch (KindOf(column)) {
         case TParquetKind::Boolean:
-            spec.physical = TPhysical::Boolean;
+            definition.physical = TPhysical::Boolean;
             break;
         case TParquetKind::Int16:
-            spec.physical = TPhysical::Int32;
-            spec.logical = TLogical::Int16;
+            definition.physical = TPhysical::Int32;
+            definition.logical = TLogical::Int16;
             break;
         case TParquetKind::Int32:
-            spec.physical = TPhysical::Int32;
+            definition.physical = TPhysical::Int32;
             break;
         case TParquetKind::Int64:
-            spec.physical = TPhysical::Int64;
+            definition.physical = TPhysical::Int64;
             break;
         case TParquetKind::Double:
-            spec.physical = TPhysical::Double;
+            definition.physical = TPhysical::Double;
             break;
         case TParquetKind::Decimal:
             return parquet::DecimalColumn(column.name, column.precision, column.scale);
         case TParquetKind::Date:
-            spec.physical = TPhysical::Int32;
-            spec.logical = TLogical::Date;
+            definition.physical = TPhysical::Int32;
+            definition.logical = TLogical::Date;
             break;
         case TParquetKind::Time:
-            spec.physical = TPhysical::Int32;
-            spec.logical = TLogical::TimeMillis;
+            definition.physical = TPhysical::Int32;
+            definition.logical = TLogical::TimeMillis;
             break;
         case TParquetKind::TimeStamp:
-            spec.physical = TPhysical::Int64;
-            spec.logical = TLogical::TimestampMillis;
+            definition.physical = TPhysical::Int64;
+            definition.logical = TLogical::TimestampMillis;
             break;
         case TParquetKind::Text:
-            spec.physical = TPhysical::ByteArray;
-            spec.logical = TLogical::String;
+            definition.physical = TPhysical::ByteArray;
+            definition.logical = TLogical::String;
             break;
         case TParquetKind::Bytes:
-            spec.physical = TPhysical::ByteArray;
+            definition.physical = TPhysical::ByteArray;
             break;
     }
-    return spec;
+    return definition;
 }
 
 std::vector<std::pair<std::string, std::string>> ParquetMetadata(const std::string& table,

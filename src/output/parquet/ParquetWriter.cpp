@@ -66,12 +66,12 @@ TParquetWriter::~TParquetWriter() {
 TColumnValues& TParquetWriter::Take(size_t column, TPhysical physical, const char* call) {
     if (finished_) throw std::logic_error(std::string(call) + " after Finish");
     if (column >= columns_.size()) throw std::logic_error(std::string(call) + ": no column " + std::to_string(column));
-    const TColumnSpec& spec = columns_[column];
-    if (spec.physical != physical)
-        throw std::logic_error(std::string(call) + " on column \"" + spec.name + "\" of type " +
-                               PhysicalName(spec.physical));
+    const TColumnSpec& definition = columns_[column];
+    if (definition.physical != physical)
+        throw std::logic_error(std::string(call) + " on column \"" + definition.name + "\" of type " +
+                               PhysicalName(definition.physical));
     if (filled_[column] != 0)
-        throw std::logic_error(std::string(call) + ": column \"" + spec.name + "\" has a value this row already");
+        throw std::logic_error(std::string(call) + ": column \"" + definition.name + "\" has a value this row already");
     filled_[column] = 1;
     ++filledCount_;
     return filling_[column];
@@ -121,12 +121,12 @@ void TParquetWriter::AppendBytes(size_t column, std::string_view value) {
 void TParquetWriter::AppendDecimal(size_t column, __int128 unscaled) {
     if (column >= columns_.size() || columns_[column].logical != TLogical::Decimal)
         throw std::logic_error("AppendDecimal on a column that is not a decimal");
-    const TColumnSpec& spec = columns_[column];
-    const __int128 limit = PowerOfTen(spec.precision);
+    const TColumnSpec& definition = columns_[column];
+    const __int128 limit = PowerOfTen(definition.precision);
     if (unscaled >= limit || unscaled <= -limit)
-        throw std::logic_error("AppendDecimal: value has more than " + std::to_string(spec.precision) +
-                               " digits for column \"" + spec.name + "\"");
-    switch (spec.physical) {
+        throw std::logic_error("AppendDecimal: value has more than " + std::to_string(definition.precision) +
+                               " digits for column \"" + definition.name + "\"");
+    switch (definition.physical) {
     case TPhysical::Int32: {
         uint8_t bytes[4];
         buffered_ += Take(column, TPhysical::Int32, "AppendDecimal")
@@ -141,7 +141,7 @@ void TParquetWriter::AppendDecimal(size_t column, __int128 unscaled) {
     }
     case TPhysical::FixedLenByteArray: {
         uint8_t bytes[16];
-        const auto length = static_cast<size_t>(spec.fixedLength);
+        const auto length = static_cast<size_t>(definition.fixedLength);
         PutBigEndian(unscaled, std::span<uint8_t>(bytes, length));
         buffered_ += Take(column, TPhysical::FixedLenByteArray, "AppendDecimal").AppendFixed({bytes, length});
         return;

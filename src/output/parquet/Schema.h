@@ -40,7 +40,7 @@ struct TDecimalStorage {
 };
 TDecimalStorage DecimalStorageFor(int32_t precision);
 
-// The column spec of a decimal column stored the way DecimalStorageFor says.
+// The column definition of a decimal column stored the way DecimalStorageFor says.
 TColumnSpec DecimalColumn(std::string name, int32_t precision, int32_t scale);
 
 // Throws std::invalid_argument when the logical type does not fit the physical type or a

@@ -83,10 +83,10 @@ __int128 Nines(int digits) {
     return v - 1;
 }
 
-// One column: its spec, DuckDB's name for its type, and a function that appends row r's value
+// One column: its definition, DuckDB's name for its type, and a function that appends row r's value
 // (or null) and returns the value's text for the expected file.
 struct TSampleColumn {
-    TColumnSpec spec;
+    TColumnSpec definition;
     const char* duckdb;
     TText (*write)(TParquetWriter&, size_t column, int row);
 };
@@ -237,26 +237,26 @@ const char* kPhysicalNames[] = {"BOOLEAN", "INT32", "INT64", "DOUBLE", "BYTE_ARR
 const char* kLogicalNames[] = {"", "STRING", "INT16", "DATE", "TIME_MILLIS", "TIMESTAMP_MILLIS", "DECIMAL"};
 
 void WriteSample(const std::string& folder, const std::string& name, TCompression compression) {
-    std::vector<TColumnSpec> specs;
-    for (const TSampleColumn& column : kColumns) specs.push_back(column.spec);
+    std::vector<TColumnSpec> definitions;
+    for (const TSampleColumn& column : kColumns) definitions.push_back(column.definition);
     auto file = qz::TFileStream::Create(folder + "/" + name + ".parquet");
     TWriterOptions options;
     options.compression = compression;
     options.rowGroupBytes = 48 << 10;
     options.pageBytes = 4 << 10;
     options.keyValueMetadata = {{"source", "quillex sample"}};
-    TParquetWriter writer(*file, specs, options);
+    TParquetWriter writer(*file, definitions, options);
 
     std::string json = "{\"columns\":[";
-    for (size_t c = 0; c < specs.size(); ++c) {
-        json += (c ? "," : "") + std::string("{\"name\":") + JsonString(specs[c].name) + ",\"physical\":\"" +
-                kPhysicalNames[static_cast<int>(specs[c].physical)] + "\",\"logical\":\"" +
-                kLogicalNames[static_cast<int>(specs[c].logical)] + "\",\"duckdb\":\"" + kColumns[c].duckdb + "\"}";
+    for (size_t c = 0; c < definitions.size(); ++c) {
+        json += (c ? "," : "") + std::string("{\"name\":") + JsonString(definitions[c].name) + ",\"physical\":\"" +
+                kPhysicalNames[static_cast<int>(definitions[c].physical)] + "\",\"logical\":\"" +
+                kLogicalNames[static_cast<int>(definitions[c].logical)] + "\",\"duckdb\":\"" + kColumns[c].duckdb + "\"}";
     }
     json += "],\"rows\":[\n";
     for (int row = 0; row < kRows; ++row) {
         json += row ? ",\n[" : "[";
-        for (size_t c = 0; c < specs.size(); ++c) {
+        for (size_t c = 0; c < definitions.size(); ++c) {
             const TText text = kColumns[c].write(writer, c, row);
             json += (c ? "," : "") + (text ? JsonString(*text) : std::string("null"));
         }
