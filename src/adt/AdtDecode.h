@@ -10,6 +10,8 @@
 // straight from the record's bytes, without making a reader of its own: the same value.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +45,78 @@ struct FieldInput {
     // True when the field has the width and starts inside the record: read it from the record.
     bool Usual(uint32_t width) const { return length == width && start >= 0 && record != nullptr; }
 };
+
+// The values of the fixed-size fields at their usual width, read at position `at` of the
+// record's data (FieldInput::Usual): what the decoders below make of them, without a Variant.
+// Each returns false where the decoder gives Null.
+namespace fieldvalue {
+
+inline constexpr uint32_t kMarker4 = 0x80000000u;           // 00 00 00 80
+inline constexpr uint64_t kMarker8 = 0x8000000000000020ull;  // 20 00 00 00 00 00 00 80
+inline constexpr uint64_t kInt64Min = 0x8000000000000000ull;
+inline constexpr uint16_t kShortIntNull = 0x8000u;          // 00 80
+inline constexpr uint32_t kTimeNull = 0xFFFFFFFFu;
+
+// Logical: blank (0 or ' ') is Null; 'T' is true, anything else false.
+inline bool Logical(const ByteReader& r, size_t at, bool& value) {
+    const uint8_t b = r.u8(at);
+    value = b == 'T';
+    return b != 0 && b != ' ';
+}
+// Date: a day number of 0 is Null.
+inline bool Date(const ByteReader& r, size_t at, int32_t& julianDay) {
+    julianDay = static_cast<int32_t>(r.u32le(at));
+    return julianDay != 0;
+}
+// Double and Currency: the 8-byte marker is Null.
+inline bool Double(const ByteReader& r, size_t at, double& value) {
+    const uint64_t bits = r.u64le(at);
+    value = std::bit_cast<double>(bits);
+    return bits != kMarker8;
+}
+// Integer and AutoInc: the 4-byte marker is Null.
+inline bool Integer(const ByteReader& r, size_t at, int32_t& value) {
+    const uint32_t v = r.u32le(at);
+    value = static_cast<int32_t>(v);
+    return v != kMarker4;
+}
+inline bool ShortInt(const ByteReader& r, size_t at, int16_t& value) {
+    const uint16_t v = r.u16le(at);
+    value = static_cast<int16_t>(v);
+    return v != kShortIntNull;
+}
+// Time: milliseconds of the day; FF FF FF FF is Null.
+inline bool Time(const ByteReader& r, size_t at, int32_t& ms) {
+    const uint32_t v = r.u32le(at);
+    ms = static_cast<int32_t>(v);
+    return v != kTimeNull;
+}
+// TimeStamp and ModTime: the day number, then the milliseconds; Null when the day is 0 or every
+// byte is at most 0x20.
+inline bool TimeStamp(const ByteReader& r, size_t at, int32_t& julianDay, int32_t& ms) {
+    const uint64_t v = r.u64le(at);
+    julianDay = static_cast<int32_t>(static_cast<uint32_t>(v));
+    ms = static_cast<int32_t>(static_cast<uint32_t>(v >> 32));
+    if (julianDay == 0) return false;
+    // Some byte above 0x20: the high bit of a byte of v, or of a byte below 0x80 plus 0x5F (which
+    // carries into no other byte).
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    return (((v & ~kHigh) + 0x5F5F5F5F5F5F5F5Full) | v) & kHigh;
+}
+// Money: an amount of 1/10000 units; the smallest 64-bit number and the 8-byte marker are Null.
+inline bool Money(const ByteReader& r, size_t at, int64_t& units) {
+    const uint64_t v = r.u64le(at);
+    units = static_cast<int64_t>(v);
+    return v != kInt64Min && v != kMarker8;
+}
+// LongLong and RowVersion: the smallest 64-bit number is Null.
+inline bool LongLong(const ByteReader& r, size_t at, int64_t& value) {
+    const uint64_t v = r.u64le(at);
+    value = static_cast<int64_t>(v);
+    return v != kInt64Min;
+}
+
+}  // namespace fieldvalue
 
 // Decodes the field into out and returns its cell type.
 using FieldDecodeFn = TQziCellType (*)(const FieldInput& in, Variant& out);
