@@ -56,8 +56,12 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The readers below set their value through SetInteger, SetInt64 and SetDouble: a Variant, or
+// a NumericTextValue.
+
 // [sign]digits within 64 bits, or $hexdigits within 32 bits (wrapped to signed).
-bool ReadIntegerForm(std::string_view s, Variant& out) {
+template <class Out>
+bool ReadIntegerForm(std::string_view s, Out& out) {
     if (s.empty()) return false;
     if (s[0] == '$') {
         if (s.size() == 1) return false;
@@ -110,7 +114,8 @@ double ScaledExactly(uint64_t mantissa, int power) {
 // ones counted from it afterwards (leading zeros add nothing to it, trailing zeros are divided
 // away). False when s has another shape: ReadDecimalForm then reads it by the general way,
 // which gives the same result for this shape.
-bool ReadPlainDecimal(std::string_view s, bool& read, Variant& out) {
+template <class Out>
+bool ReadPlainDecimal(std::string_view s, bool& read, Out& out) {
     size_t i = 0;
     const bool negative = !s.empty() && s[0] == '-';
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) ++i;
@@ -140,7 +145,8 @@ bool ReadPlainDecimal(std::string_view s, bool& read, Variant& out) {
     return false;
 }
 
-bool ReadDecimalForm(std::string_view s, Variant& out) {
+template <class Out>
+bool ReadDecimalForm(std::string_view s, Out& out) {
     bool read = false;
     if (ReadPlainDecimal(s, read, out)) return read;
     size_t i = 0;
@@ -467,7 +473,10 @@ TQziCellType Nothing(const FieldInput&, Variant& out) {
 
 }  // namespace fielddecode
 
-void DecodeNumericText(std::string_view text, bool hasDecimals, Variant& out) {
+namespace {
+
+template <class Out>
+void ReadNumericTextInto(std::string_view text, bool hasDecimals, Out& out) {
     const std::string_view body = TrimControlRight(text);
     if (body.empty()) {
         out.SetNull();
@@ -478,6 +487,14 @@ void DecodeNumericText(std::string_view text, bool hasDecimals, Variant& out) {
     const std::string_view number = body.substr(start);
     const bool read = hasDecimals ? ReadDecimalForm(number, out) : ReadIntegerForm(number, out);
     if (!read) out.SetString(TrimControl(text));
+}
+
+}  // namespace
+
+void DecodeNumericText(std::string_view text, bool hasDecimals, Variant& out) { ReadNumericTextInto(text, hasDecimals, out); }
+
+void ReadNumericText(std::string_view text, bool hasDecimals, NumericTextValue& out) {
+    ReadNumericTextInto(text, hasDecimals, out);
 }
 
 double TimeStampValue(int64_t julianDay, int64_t ms) {

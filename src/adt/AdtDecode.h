@@ -131,6 +131,32 @@ void ReadWideUnits(const ByteReader& bytes, std::u16string& units);
 // would lose digits included, is the trimmed text.
 void DecodeNumericText(std::string_view text, bool hasDecimals, Variant& out);
 
+// The value of Numeric text as DecodeNumericText reads it, without a Variant: Null, an integer
+// (Integer or a 64-bit integer), a Double, or the trimmed text (a view of text).
+struct NumericTextValue {
+    enum class Kind : uint8_t { Null, Integer, Double, Text };
+    Kind kind = Kind::Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+
+    void SetNull() { kind = Kind::Null; }
+    void SetInteger(int32_t x) { SetInt64(x); }
+    void SetInt64(int64_t x) {
+        kind = Kind::Integer;
+        integer = x;
+    }
+    void SetDouble(double x) {
+        kind = Kind::Double;
+        real = x;
+    }
+    void SetString(std::string_view s) {
+        kind = Kind::Text;
+        text = s;
+    }
+};
+void ReadNumericText(std::string_view text, bool hasDecimals, NumericTextValue& out);
+
 // The date-time number of a day number J and milliseconds ms: D = J - 2415019 days from
 // 1899-12-30, the time added away from zero (D - ms/day for days before 1899-12-30), so that the
 // day and the time split apart again. Days outside years 1..9999 give a value without text.

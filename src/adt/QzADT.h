@@ -218,12 +218,14 @@ public:
     // text straight from its bytes; nullptr without a current record.
     const ByteReader* CurrentRecordData() const { return haveRecord_ ? &record_ : nullptr; }
     // Where field `column` lies in a record's data: its first byte (negative: before the data)
-    // and its FieldLength. False for a column without a stored descriptor.
-    bool FieldPlace(int32_t column, int64_t& start, uint32_t& length) const {
+    // and its FieldLength; and whether its FieldDecimals is not zero. False for a column without
+    // a stored descriptor.
+    bool FieldPlace(int32_t column, int64_t& start, uint32_t& length, bool& hasDecimals) const {
         if (column < 0 || static_cast<size_t>(column) >= plans_.size()) return false;
         const FieldPlan& plan = plans_[static_cast<size_t>(column)];
         start = plan.start;
         length = plan.length;
+        hasDecimals = plan.hasDecimals;
         return true;
     }
     // The FieldLength bytes of field `column` of the current record, as the file holds them

@@ -70,12 +70,13 @@ using TRecordTextFn = char* (*)(char* p, const ByteReader& record, TFieldPlace f
 
 // The routine that writes the plain text of a field of the type from the record's bytes, where
 // one does: the fixed-size types at their usual width (the decoders' quick way), the date-time
-// types only while DateTimeTextFitsRoom(), and the 8-bit texts of 1 to maxText bytes. nullptr
-// for everything else, which takes the general way (the decoded value, then its text): memos,
-// UTF-16 texts, Numeric, CompactDate, unknown types, and any field that does not lie wholly
-// inside the record's data of dataLength bytes (start counts from the data's first byte). The
-// text is at most kValueTextRoom characters, or the field's length for a text.
-TRecordTextFn RecordTextFor(const FieldTypeRow& type, int64_t start, uint32_t length, uint64_t dataLength,
-                            size_t maxText);
+// types only while DateTimeTextFitsRoom(), and the 8-bit texts and Numeric fields of 1 to
+// maxText bytes (hasDecimals: the field's FieldDecimals is not zero). nullptr for everything
+// else, which takes the general way (the decoded value, then its text): memos, UTF-16 texts,
+// CompactDate, unknown types, and any field that does not lie wholly inside the record's data of
+// dataLength bytes (start counts from the data's first byte). The text is at most
+// kValueTextRoom characters, or the field's length for a text.
+TRecordTextFn RecordTextFor(const FieldTypeRow& type, int64_t start, uint32_t length, bool hasDecimals,
+                            uint64_t dataLength, size_t maxText);
 
 }  // namespace qz

@@ -119,6 +119,25 @@ char* Text(char* p, const ByteReader& record, TFieldPlace f, std::string& scratc
     return p + text.size();
 }
 
+// Numeric text: read as the decoder reads it; a text that is no number is written trimmed.
+template <bool kDecimals>
+char* Numeric(char* p, const ByteReader& record, TFieldPlace f, std::string& scratch) {
+    NumericTextValue value;
+    ReadNumericText(record.Slice(static_cast<int64_t>(f.at), f.length).Text(scratch), kDecimals, value);
+    switch (value.kind) {
+        case NumericTextValue::Kind::Null:
+            return p;
+        case NumericTextValue::Kind::Integer:
+            return WriteIntegerText(p, value.integer);
+        case NumericTextValue::Kind::Double:
+            return WriteDoubleText(p, value.real);
+        case NumericTextValue::Kind::Text:
+            break;
+    }
+    if (!value.text.empty()) std::memcpy(p, value.text.data(), value.text.size());
+    return p + value.text.size();
+}
+
 char* Logical(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
     bool value = false;
     if (!fieldvalue::Logical(record, f.at, value)) return p;
@@ -198,13 +217,15 @@ constexpr TRecordTextRow kRecordTexts[] = {
 
 }  // namespace
 
-TRecordTextFn RecordTextFor(const FieldTypeRow& type, int64_t start, uint32_t length, uint64_t dataLength,
-                            size_t maxText) {
+TRecordTextFn RecordTextFor(const FieldTypeRow& type, int64_t start, uint32_t length, bool hasDecimals,
+                            uint64_t dataLength, size_t maxText) {
     if (start < 0 || static_cast<uint64_t>(start) > dataLength || length > dataLength - static_cast<uint64_t>(start)) {
         return nullptr;
     }
-    if (type.decode == &fielddecode::Text) {
-        return length >= 1 && length <= maxText ? &recordtext::Text : nullptr;
+    if (type.decode == &fielddecode::Text || type.decode == &fielddecode::Numeric) {
+        if (length < 1 || length > maxText) return nullptr;
+        if (type.decode == &fielddecode::Text) return &recordtext::Text;
+        return hasDecimals ? &recordtext::Numeric<true> : &recordtext::Numeric<false>;
     }
     if (type.width == 0 || length != type.width) return nullptr;
     for (const TRecordTextRow& row : kRecordTexts) {

@@ -98,9 +98,10 @@ void TLineWriter::PlanRecordTexts() {
         c.fromRecord = nullptr;
         int64_t start = 0;
         uint32_t length = 0;
+        bool hasDecimals = false;
         if (possible && &FieldTypeOf(reader_->FieldType(c.field)) == c.type &&
-            reader_->FieldPlace(c.field, start, length)) {
-            c.fromRecord = RecordTextFor(*c.type, start, length, dataLength, TLineOut::kCopiedText);
+            reader_->FieldPlace(c.field, start, length, hasDecimals)) {
+            c.fromRecord = RecordTextFor(*c.type, start, length, hasDecimals, dataLength, TLineOut::kCopiedText);
         }
         if (c.fromRecord == nullptr) {
             // Room for the delimiter and a bounded text, which PlainText relies on.
