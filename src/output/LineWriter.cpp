@@ -86,7 +86,10 @@ const ByteReader* TLineWriter::RecordForTexts() {
 void TLineWriter::PlanRecordTexts() {
     planned_ = true;
     fromRecord_ = false;
-    const bool possible = allPlain_ && recordTexts_ && reader_ != nullptr && reader_->RecordLength() > 0;
+    // The plain texts, or the values of a format's writer.
+    const bool portable = format_.valueWriter != nullptr;
+    const bool possible =
+        (allPlain_ || portable) && recordTexts_ && reader_ != nullptr && reader_->RecordLength() > 0;
     const uint64_t dataLength = possible ? reader_->RecordLength() - 1 : 0;
     // A delimiter longer than a copied text goes to the line itself, not into the chunk.
     const size_t delimiter = delimiter_.size() <= TLineOut::kCopiedText ? delimiter_.size() : 0;
@@ -96,12 +99,19 @@ void TLineWriter::PlanRecordTexts() {
     TColumnPlan* run = nullptr;  // the first column of the run of columns written from the record
     for (TColumnPlan& c : columns_) {
         c.fromRecord = nullptr;
+        c.portableFromRecord = nullptr;
         int64_t start = 0;
         uint32_t length = 0;
         bool hasDecimals = false;
         if (possible && &FieldTypeOf(reader_->FieldType(c.field)) == c.type &&
             reader_->FieldPlace(c.field, start, length, hasDecimals)) {
-            c.fromRecord = RecordTextFor(*c.type, start, length, hasDecimals, dataLength, TLineOut::kCopiedText);
+            c.place = {static_cast<size_t>(std::max<int64_t>(start, 0)), length};
+            if (portable) {
+                c.portableFromRecord = TPortableReader::FromRecordFor(*c.type, start, length, dataLength);
+                fromRecord_ = fromRecord_ || c.portableFromRecord != nullptr;
+            } else {
+                c.fromRecord = RecordTextFor(*c.type, start, length, hasDecimals, dataLength, TLineOut::kCopiedText);
+            }
         }
         if (c.fromRecord == nullptr) {
             // Room for the delimiter and a bounded text, which PlainText relies on.
@@ -110,7 +120,6 @@ void TLineWriter::PlanRecordTexts() {
             continue;
         }
         fromRecord_ = true;
-        c.place = {static_cast<size_t>(start), length};
         const size_t need = delimiter + std::max<size_t>(kValueTextRoom, length);
         if (run != nullptr && run->room + need <= kLargestRoom) {
             run->room += need;

@@ -60,6 +60,8 @@ struct TColumnPlan {
     // The plain text straight from the record's bytes (output/BoundedText.h), where the plan
     // found one for the field (none: the decoded value's text), and where the field lies.
     TRecordTextFn fromRecord = nullptr;
+    // The same for the value of JSON lines and the scripts (output/PortableValue.h).
+    TPortableFromRecordFn portableFromRecord = nullptr;
     TFieldPlace place{0, 0};
     // Room to make in the line's chunk before the column: for the delimiter and the bounded texts
     // of this column and of the columns written from the record's bytes after it (0: made already).
@@ -156,12 +158,20 @@ public:
         // plainest lines test none of them.
         if (format_.keyed) {
             out_.Put(linePrefix_);
-            WriteColumns<false, false, true>(valueOf);
+            if (const ByteReader* record = RecordForTexts()) {
+                WriteColumns<false, false, true, true>(valueOf, record);
+            } else {
+                WriteColumns<false, false, true>(valueOf);
+            }
         } else if (format_.framesRows) {
             const size_t start = out_.Offset();
             if (frameRows_) BeginValuesRow();
             out_.Put("(");
-            WriteColumns<false>(valueOf);
+            if (const ByteReader* record = RecordForTexts()) {
+                WriteColumns<false, false, false, true>(valueOf, record);
+            } else {
+                WriteColumns<false>(valueOf);
+            }
             out_.Put(separator_);
             out_.Flush();
             if (frameRows_) CountValuesRow(out_.Offset() - start);
@@ -178,6 +188,8 @@ public:
             } else {
                 WriteColumns<false, true>(valueOf);
             }
+        } else if (const ByteReader* record = format_.valueWriter != nullptr ? RecordForTexts() : nullptr) {
+            WriteColumns<false, false, false, true>(valueOf, record);
         } else {
             WriteColumns<false>(valueOf);
         }
@@ -209,6 +221,9 @@ public:
     // scripts and JSON lines tell values apart, the script's column, a text to reuse.
     TLineOut& Out() { return out_; }
     TPortableValue ReadPortable(const TColumnPlan& c, const Variant& value) {
+        if (c.portableFromRecord != nullptr && record_ != nullptr) {
+            return c.portableFromRecord(portable_, *record_, c.place.at, c.place.length, *c.type);
+        }
         return portable_.Read(reader_, c.field, *c.type, value);
     }
     const TScriptColumn& ScriptColumn(const TColumnPlan& c) const { return scriptColumns_[c.optionColumn]; }
@@ -245,6 +260,11 @@ private:
                 } else {
                     written = TWritten::NoText;
                 }
+            } else if (kFromRecord && c.portableFromRecord != nullptr) {
+                // The format's writer reads the value from the record (ReadPortable).
+                record_ = record;
+                written = c.text(*this, c, notDecoded_);
+                record_ = nullptr;
             } else {
                 const Variant* value = valueOf(c);
                 // The plain text is called directly, so that it is inlined in the loop.
@@ -339,6 +359,9 @@ private:
     bool recordTexts_ = true;  // texts from the record's bytes may be planned (DecodeEveryValue)
     bool planned_ = false;     // PlanRecordTexts has planned the columns as they are
     bool fromRecord_ = false;  // and some column is written from the record's bytes
+    // The record that ReadPortable reads a column's value from, while its writer writes it.
+    const ByteReader* record_ = nullptr;
+    const Variant notDecoded_;  // the value given to a writer that reads the record instead
     // The output options' texts, when some option changes values.
     std::unique_ptr<TFieldWriter> options_;
     TADT* reader_ = nullptr;
