@@ -91,8 +91,7 @@ void TLineWriter::PlanRecordTexts() {
     const bool possible =
         (allPlain_ || portable) && recordTexts_ && reader_ != nullptr && reader_->RecordLength() > 0;
     const uint64_t dataLength = possible ? reader_->RecordLength() - 1 : 0;
-    // A delimiter longer than a copied text goes to the line itself, not into the chunk.
-    const size_t delimiter = delimiter_.size() <= TLineOut::kCopiedText ? delimiter_.size() : 0;
+    const size_t delimiter = DelimiterInChunk();
     // The most room made at once: the texts of a run of columns that together need more begin a
     // run of their own.
     constexpr size_t kLargestRoom = 1024;

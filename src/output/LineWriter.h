@@ -11,6 +11,7 @@
 // that reaches the line in one append; longer texts are appended directly.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -239,13 +240,15 @@ private:
     // from record, and the room is made as the plan says (TColumnPlan::room).
     template <bool kQuoted, bool kAllPlain = false, bool kKeyed = false, bool kFromRecord = false, class ValueOf>
     [[gnu::always_inline]] void WriteColumns(ValueOf& valueOf, const ByteReader* record = nullptr) {
+        // Room for the delimiter (where it goes into the chunk) and a bounded text, which
+        // PlainText relies on.
+        const size_t room = std::max(DelimiterInChunk(), kShortDelimiter) + kValueTextRoom;
         bool first = true;
         for (const TColumnPlan& c : columns_) {
             if constexpr (kFromRecord) {
                 if (c.room != 0) out_.Room(c.room);
             } else {
-                // Room for the delimiter and a bounded text, which PlainText relies on.
-                out_.Room(kShortDelimiter + kValueTextRoom);
+                out_.Room(room);
             }
             if (!first) PutDelimiter();
             first = false;
@@ -310,6 +313,9 @@ private:
     }
     // A delimiter of up to this length goes into the room the line loop made.
     static constexpr size_t kShortDelimiter = 16;
+    // The bytes of the chunk that PutDelimiter fills: none for a delimiter that goes to the line
+    // itself.
+    size_t DelimiterInChunk() const { return delimiter_.size() <= TLineOut::kCopiedText ? delimiter_.size() : 0; }
 
     [[gnu::always_inline]] void PutDelimiter() {
         char* p = out_.Position();
