@@ -56,8 +56,12 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The readers below set their value through SetInteger, SetInt64 and SetDouble: a Variant, or
+// a NumericTextValue.
+
 // [sign]digits within 64 bits, or $hexdigits within 32 bits (wrapped to signed).
-bool ReadIntegerForm(std::string_view s, Variant& out) {
+template <class Out>
+bool ReadIntegerForm(std::string_view s, Out& out) {
     if (s.empty()) return false;
     if (s[0] == '$') {
         if (s.size() == 1) return false;
@@ -110,7 +114,8 @@ double ScaledExactly(uint64_t mantissa, int power) {
 // ones counted from it afterwards (leading zeros add nothing to it, trailing zeros are divided
 // away). False when s has another shape: ReadDecimalForm then reads it by the general way,
 // which gives the same result for this shape.
-bool ReadPlainDecimal(std::string_view s, bool& read, Variant& out) {
+template <class Out>
+bool ReadPlainDecimal(std::string_view s, bool& read, Out& out) {
     size_t i = 0;
     const bool negative = !s.empty() && s[0] == '-';
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) ++i;
@@ -140,7 +145,8 @@ bool ReadPlainDecimal(std::string_view s, bool& read, Variant& out) {
     return false;
 }
 
-bool ReadDecimalForm(std::string_view s, Variant& out) {
+template <class Out>
+bool ReadDecimalForm(std::string_view s, Out& out) {
     bool read = false;
     if (ReadPlainDecimal(s, read, out)) return read;
     size_t i = 0;
@@ -219,9 +225,7 @@ TQziCellType Logical(const FieldInput& in, Variant& out) {
     bool blank = true;
     bool isTrue = false;
     if (in.Usual(1)) {
-        const uint8_t b = in.record->u8(static_cast<size_t>(in.start));
-        blank = b == 0 || b == ' ';
-        isTrue = b == 'T';
+        blank = !fieldvalue::Logical(*in.record, static_cast<size_t>(in.start), isTrue);
     } else {
         const ByteReader b = in.Bytes();
         for (size_t i = 0; i < b.size() && blank; ++i) blank = b.u8(i) == 0 || b.u8(i) == ' ';
@@ -245,8 +249,13 @@ TQziCellType Numeric(const FieldInput& in, Variant& out) {
 }
 
 TQziCellType Date(const FieldInput& in, Variant& out) {
-    bool whole = false;
-    const auto julianDay = static_cast<int32_t>(static_cast<uint32_t>(Load<4>(in, whole)));
+    int32_t julianDay = 0;
+    if (in.Usual(4)) {
+        fieldvalue::Date(*in.record, static_cast<size_t>(in.start), julianDay);
+    } else {
+        bool whole = false;
+        julianDay = static_cast<int32_t>(static_cast<uint32_t>(Load<4>(in, whole)));
+    }
     if (julianDay == 0) {
         out.SetNull();
     } else {
@@ -273,94 +282,141 @@ TQziCellType CompactDate(const FieldInput& in, Variant& out) {
 }
 
 TQziCellType Double(const FieldInput& in, Variant& out) {
-    bool whole = false;
-    const uint64_t bits = Load<8>(in, whole);
-    if (whole && bits == kMarker8Value) {
-        out.SetNull();
+    double value = 0;
+    bool present = true;
+    if (in.Usual(8)) {
+        present = fieldvalue::Double(*in.record, static_cast<size_t>(in.start), value);
     } else {
-        out.SetDouble(std::bit_cast<double>(bits));
+        bool whole = false;
+        const uint64_t bits = Load<8>(in, whole);
+        value = std::bit_cast<double>(bits);
+        present = !(whole && bits == kMarker8Value);
+    }
+    if (present) {
+        out.SetDouble(value);
+    } else {
+        out.SetNull();
     }
     return ictDecimal;
 }
 
 TQziCellType Integer(const FieldInput& in, Variant& out) {
     bool null = false;
-    uint32_t v = 0;
+    int32_t v = 0;
     if (in.Usual(4)) {
-        v = in.record->u32le(static_cast<size_t>(in.start));
-        null = v == kMarker4Value;
+        null = !fieldvalue::Integer(*in.record, static_cast<size_t>(in.start), v);
     } else {
         const ByteReader b = in.Bytes();
         null = IsMarker4(b, kMarker4Value) || IsMarker8(b, kMarker8Value);
-        v = b.u32le(0);
+        v = static_cast<int32_t>(b.u32le(0));
     }
     if (null) {
         out.SetNull();
     } else {
-        out.SetInteger(static_cast<int32_t>(v));
+        out.SetInteger(v);
     }
     return ictInteger;
 }
 
 TQziCellType ShortInt(const FieldInput& in, Variant& out) {
-    bool whole = false;
-    const auto v = static_cast<uint16_t>(Load<2>(in, whole));
-    if (whole && v == kShortIntNullValue) {
-        out.SetNull();
+    int16_t v = 0;
+    bool present = true;
+    if (in.Usual(2)) {
+        present = fieldvalue::ShortInt(*in.record, static_cast<size_t>(in.start), v);
     } else {
-        out.SetInteger(static_cast<int16_t>(v));
+        bool whole = false;
+        const auto u = static_cast<uint16_t>(Load<2>(in, whole));
+        v = static_cast<int16_t>(u);
+        present = !(whole && u == kShortIntNullValue);
+    }
+    if (present) {
+        out.SetInteger(v);
+    } else {
+        out.SetNull();
     }
     return ictInteger;
 }
 
 TQziCellType Time(const FieldInput& in, Variant& out) {
-    bool whole = false;
-    const auto v = static_cast<uint32_t>(Load<4>(in, whole));
-    if (whole && v == kTimeNullValue) {
-        out.SetNull();
+    int32_t ms = 0;
+    bool present = true;
+    if (in.Usual(4)) {
+        present = fieldvalue::Time(*in.record, static_cast<size_t>(in.start), ms);
     } else {
-        out.SetDate(static_cast<double>(static_cast<int32_t>(v)) / static_cast<double>(kMsPerDay));
+        bool whole = false;
+        const auto v = static_cast<uint32_t>(Load<4>(in, whole));
+        ms = static_cast<int32_t>(v);
+        present = !(whole && v == kTimeNullValue);
+    }
+    if (present) {
+        out.SetDate(static_cast<double>(ms) / static_cast<double>(kMsPerDay));
+    } else {
+        out.SetNull();
     }
     return ictDateTime;
 }
 
 TQziCellType TimeStamp(const FieldInput& in, Variant& out) {
-    bool whole = false;
-    const uint64_t v = Load<8>(in, whole);
-    const auto julianDay = static_cast<int32_t>(static_cast<uint32_t>(v));
-    // Every byte of the field at most 0x20 (a field longer than 8 bytes: all of them).
-    bool blank = true;
-    if (whole) {
-        for (int i = 0; i < 8 && blank; ++i) blank = ((v >> (8 * i)) & 0xFF) <= 0x20;
+    int32_t julianDay = 0, ms = 0;
+    bool present = true;
+    if (in.Usual(8)) {
+        present = fieldvalue::TimeStamp(*in.record, static_cast<size_t>(in.start), julianDay, ms);
     } else {
-        blank = in.Bytes().AllAtMost(0x20);
+        bool whole = false;
+        const uint64_t v = Load<8>(in, whole);
+        julianDay = static_cast<int32_t>(static_cast<uint32_t>(v));
+        ms = static_cast<int32_t>(static_cast<uint32_t>(v >> 32));
+        // Every byte of the field at most 0x20 (a field longer than 8 bytes: all of them).
+        bool blank = true;
+        if (whole) {
+            for (int i = 0; i < 8 && blank; ++i) blank = ((v >> (8 * i)) & 0xFF) <= 0x20;
+        } else {
+            blank = in.Bytes().AllAtMost(0x20);
+        }
+        present = julianDay != 0 && !blank;
     }
-    if (julianDay == 0 || blank) {
-        out.SetNull();
+    if (present) {
+        out.SetDate(TimeStampValue(julianDay, ms));
     } else {
-        out.SetDate(TimeStampValue(julianDay, static_cast<int32_t>(static_cast<uint32_t>(v >> 32))));
+        out.SetNull();
     }
     return ictDateTime;
 }
 
 TQziCellType Money(const FieldInput& in, Variant& out) {
-    bool whole = false;
-    const uint64_t v = Load<8>(in, whole);
-    if (whole && (v == kInt64MinTextValue || v == kMarker8Value)) {
-        out.SetNull();
+    int64_t units = 0;
+    bool present = true;
+    if (in.Usual(8)) {
+        present = fieldvalue::Money(*in.record, static_cast<size_t>(in.start), units);
     } else {
-        out.SetCurrency(static_cast<int64_t>(v));
+        bool whole = false;
+        const uint64_t v = Load<8>(in, whole);
+        units = static_cast<int64_t>(v);
+        present = !(whole && (v == kInt64MinTextValue || v == kMarker8Value));
+    }
+    if (present) {
+        out.SetCurrency(units);
+    } else {
+        out.SetNull();
     }
     return ictDecimal;
 }
 
 TQziCellType LongLong(const FieldInput& in, Variant& out) {
-    bool whole = false;
-    const uint64_t v = Load<8>(in, whole);
-    if (whole && v == kInt64MinTextValue) {
-        out.SetNull();
+    int64_t value = 0;
+    bool present = true;
+    if (in.Usual(8)) {
+        present = fieldvalue::LongLong(*in.record, static_cast<size_t>(in.start), value);
     } else {
-        out.SetInt64(static_cast<int64_t>(v));
+        bool whole = false;
+        const uint64_t v = Load<8>(in, whole);
+        value = static_cast<int64_t>(v);
+        present = !(whole && v == kInt64MinTextValue);
+    }
+    if (present) {
+        out.SetInt64(value);
+    } else {
+        out.SetNull();
     }
     return ictInteger;
 }
@@ -417,7 +473,10 @@ TQziCellType Nothing(const FieldInput&, Variant& out) {
 
 }  // namespace fielddecode
 
-void DecodeNumericText(std::string_view text, bool hasDecimals, Variant& out) {
+namespace {
+
+template <class Out>
+void ReadNumericTextInto(std::string_view text, bool hasDecimals, Out& out) {
     const std::string_view body = TrimControlRight(text);
     if (body.empty()) {
         out.SetNull();
@@ -428,6 +487,14 @@ void DecodeNumericText(std::string_view text, bool hasDecimals, Variant& out) {
     const std::string_view number = body.substr(start);
     const bool read = hasDecimals ? ReadDecimalForm(number, out) : ReadIntegerForm(number, out);
     if (!read) out.SetString(TrimControl(text));
+}
+
+}  // namespace
+
+void DecodeNumericText(std::string_view text, bool hasDecimals, Variant& out) { ReadNumericTextInto(text, hasDecimals, out); }
+
+void ReadNumericText(std::string_view text, bool hasDecimals, NumericTextValue& out) {
+    ReadNumericTextInto(text, hasDecimals, out);
 }
 
 double TimeStampValue(int64_t julianDay, int64_t ms) {

@@ -214,6 +214,20 @@ public:
     // False when there is no cell: no current record, a column outside the fields, or a memo
     // field of length 0.
     bool DecodeField(int32_t column, Variant& value, TAlignment& alignment, TQziCellType& cellType);
+    // The current record's data (record byte 1 at position 0), for writers that make a field's
+    // text straight from its bytes; nullptr without a current record.
+    const ByteReader* CurrentRecordData() const { return haveRecord_ ? &record_ : nullptr; }
+    // Where field `column` lies in a record's data: its first byte (negative: before the data)
+    // and its FieldLength; and whether its FieldDecimals is not zero. False for a column without
+    // a stored descriptor.
+    bool FieldPlace(int32_t column, int64_t& start, uint32_t& length, bool& hasDecimals) const {
+        if (column < 0 || static_cast<size_t>(column) >= plans_.size()) return false;
+        const FieldPlan& plan = plans_[static_cast<size_t>(column)];
+        start = plan.start;
+        length = plan.length;
+        hasDecimals = plan.hasDecimals;
+        return true;
+    }
     // The FieldLength bytes of field `column` of the current record, as the file holds them
     // (bytes outside the record read as zero): for writers that need more than the decoded
     // value (NChar and NVarChar as UTF-16, RAW untrimmed). Empty without a current record or a

@@ -2,6 +2,12 @@
 // gather several before appending them (output/LineWriter.h).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "adt/ByteReader.h"
+#include "adt/FieldTypes.h"
 #include "output/FieldText.h"
 #include "platform/ValueText.h"
 #include "platform/Variant.h"
@@ -50,5 +56,27 @@ inline bool WriteBoundedFieldText(char* p, const Variant& value, bool timeStamp,
             return false;
     }
 }
+
+// Where a field lies in a record's data: its first byte and its FieldLength.
+struct TFieldPlace {
+    size_t at;
+    uint32_t length;
+};
+
+// Writes at p, straight from the record's bytes, the text that the line writer's plain text
+// (WriteBoundedFieldText, or the trimmed bytes of an 8-bit text) gives the field's decoded
+// value: the end of the text, or nullptr when the value has none. scratch: a buffer to reuse.
+using TRecordTextFn = char* (*)(char* p, const ByteReader& record, TFieldPlace field, std::string& scratch);
+
+// The routine that writes the plain text of a field of the type from the record's bytes, where
+// one does: the fixed-size types at their usual width (the decoders' quick way), the date-time
+// types only while DateTimeTextFitsRoom(), and the 8-bit texts and Numeric fields of 1 to
+// maxText bytes (hasDecimals: the field's FieldDecimals is not zero). nullptr for everything
+// else, which takes the general way (the decoded value, then its text): memos, UTF-16 texts,
+// CompactDate, unknown types, and any field that does not lie wholly inside the record's data of
+// dataLength bytes (start counts from the data's first byte). The text is at most
+// kValueTextRoom characters, or the field's length for a text.
+TRecordTextFn RecordTextFor(const FieldTypeRow& type, int64_t start, uint32_t length, bool hasDecimals,
+                            uint64_t dataLength, size_t maxText);
 
 }  // namespace qz

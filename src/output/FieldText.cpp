@@ -1,6 +1,7 @@
 #include "output/FieldText.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "output/BoundedText.h"
 #include "output/Formats.h"
@@ -10,6 +11,7 @@
 #include "platform/DigitText.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
+#include "platform/ValueText.h"
 
 namespace qz {
 
@@ -102,6 +104,137 @@ bool AppendFieldText(std::string& out, const Variant& value, const FieldTypeRow&
         }
     }
     return true;
+}
+
+namespace {
+
+// The plain texts from the record's bytes, one per decoder; each reads the field as its decoder
+// reads a field of the usual width (adt/AdtDecode.h, fieldvalue) and writes what
+// WriteBoundedFieldText writes for the value the decoder makes: nothing for Null.
+namespace recordtext {
+
+char* Text(char* p, const ByteReader& record, TFieldPlace f, std::string& scratch) {
+    const std::string_view text = TrimControl(record.Slice(static_cast<int64_t>(f.at), f.length).Text(scratch));
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// Numeric text: read as the decoder reads it; a text that is no number is written trimmed.
+template <bool kDecimals>
+char* Numeric(char* p, const ByteReader& record, TFieldPlace f, std::string& scratch) {
+    NumericTextValue value;
+    ReadNumericText(record.Slice(static_cast<int64_t>(f.at), f.length).Text(scratch), kDecimals, value);
+    switch (value.kind) {
+        case NumericTextValue::Kind::Null:
+            return p;
+        case NumericTextValue::Kind::Integer:
+            return WriteIntegerText(p, value.integer);
+        case NumericTextValue::Kind::Double:
+            return WriteDoubleText(p, value.real);
+        case NumericTextValue::Kind::Text:
+            break;
+    }
+    if (!value.text.empty()) std::memcpy(p, value.text.data(), value.text.size());
+    return p + value.text.size();
+}
+
+char* Logical(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    bool value = false;
+    if (!fieldvalue::Logical(record, f.at, value)) return p;
+    *p = value ? '1' : '0';
+    return p + 1;
+}
+
+char* Date(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    int32_t julianDay = 0;
+    if (!fieldvalue::Date(record, f.at, julianDay)) return p;
+    return WriteDateTimeText(p, static_cast<double>(julianDay - kJulianDayOfDateZero), false);
+}
+
+char* Double(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    double value = 0;
+    if (!fieldvalue::Double(record, f.at, value)) return p;
+    return WriteDoubleText(p, value);
+}
+
+char* Integer(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    int32_t value = 0;
+    if (!fieldvalue::Integer(record, f.at, value)) return p;
+    return WriteIntegerText(p, value);
+}
+
+char* ShortInt(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    int16_t value = 0;
+    if (!fieldvalue::ShortInt(record, f.at, value)) return p;
+    return WriteIntegerText(p, value);
+}
+
+char* Time(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    int32_t ms = 0;
+    if (!fieldvalue::Time(record, f.at, ms)) return p;
+    return WriteDateTimeText(p, static_cast<double>(ms) / static_cast<double>(kMsPerDay), false);
+}
+
+template <bool kAlwaysTime>
+char* TimeStamp(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    int32_t julianDay = 0, ms = 0;
+    if (!fieldvalue::TimeStamp(record, f.at, julianDay, ms)) return p;
+    return WriteDateTimeText(p, TimeStampValue(julianDay, ms), kAlwaysTime);
+}
+
+char* Money(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    int64_t units = 0;
+    if (!fieldvalue::Money(record, f.at, units)) return p;
+    return WriteCurrencyText(p, units);
+}
+
+char* LongLong(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
+    int64_t value = 0;
+    if (!fieldvalue::LongLong(record, f.at, value)) return p;
+    return WriteIntegerText(p, value);
+}
+
+}  // namespace recordtext
+
+// The decoders whose fields have a text from the bytes, with that text's routine.
+struct TRecordTextRow {
+    FieldDecodeFn decode;
+    bool dateTime;  // the text is a date-time text (DateTimeTextFitsRoom)
+    TRecordTextFn text;
+    TRecordTextFn textAlwaysTime;  // for a type whose text always shows the time
+};
+constexpr TRecordTextRow kRecordTexts[] = {
+    {&fielddecode::Logical, false, &recordtext::Logical, nullptr},
+    {&fielddecode::Date, true, &recordtext::Date, nullptr},
+    {&fielddecode::Double, false, &recordtext::Double, nullptr},
+    {&fielddecode::Integer, false, &recordtext::Integer, nullptr},
+    {&fielddecode::ShortInt, false, &recordtext::ShortInt, nullptr},
+    {&fielddecode::Time, true, &recordtext::Time, nullptr},
+    {&fielddecode::TimeStamp, true, &recordtext::TimeStamp<false>, &recordtext::TimeStamp<true>},
+    {&fielddecode::Money, false, &recordtext::Money, nullptr},
+    {&fielddecode::LongLong, false, &recordtext::LongLong, nullptr},
+};
+
+}  // namespace
+
+TRecordTextFn RecordTextFor(const FieldTypeRow& type, int64_t start, uint32_t length, bool hasDecimals,
+                            uint64_t dataLength, size_t maxText) {
+    if (start < 0 || static_cast<uint64_t>(start) > dataLength || length > dataLength - static_cast<uint64_t>(start)) {
+        return nullptr;
+    }
+    if (type.decode == &fielddecode::Text || type.decode == &fielddecode::Numeric) {
+        if (length < 1 || length > maxText) return nullptr;
+        if (type.decode == &fielddecode::Text) return &recordtext::Text;
+        return hasDecimals ? &recordtext::Numeric<true> : &recordtext::Numeric<false>;
+    }
+    if (type.width == 0 || length != type.width) return nullptr;
+    for (const TRecordTextRow& row : kRecordTexts) {
+        if (row.decode != type.decode) continue;
+        if (row.dateTime && !DateTimeTextFitsRoom()) return nullptr;
+        if (type.timeAlwaysShown) return row.textAlwaysTime;
+        return row.text;
+    }
+    return nullptr;
 }
 
 }  // namespace qz

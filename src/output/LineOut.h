@@ -21,7 +21,7 @@ public:
         line_ = &line;
         p_ = chunk_;
     }
-    // Room for n more bytes (at most kCopiedText + kValueTextRoom) at Position().
+    // Room for n more bytes (at most the chunk's size) at Position().
     [[gnu::always_inline]] char* Room(size_t n) {
         if (static_cast<size_t>(chunk_ + sizeof chunk_ - p_) < n) Flush();
         return p_;

@@ -75,6 +75,59 @@ void TLineWriter::AddColumn(const TColumnSpec& given) {
         options_->AddColumn(given.field, given.typeCode);
     }
     columns_.push_back(c);
+    planned_ = false;
+}
+
+const ByteReader* TLineWriter::RecordForTexts() {
+    if (!planned_) PlanRecordTexts();
+    return fromRecord_ ? reader_->CurrentRecordData() : nullptr;
+}
+
+void TLineWriter::PlanRecordTexts() {
+    planned_ = true;
+    fromRecord_ = false;
+    // The plain texts, or the values of a format's writer.
+    const bool portable = format_.valueWriter != nullptr;
+    const bool possible =
+        (allPlain_ || portable) && recordTexts_ && reader_ != nullptr && reader_->RecordLength() > 0;
+    const uint64_t dataLength = possible ? reader_->RecordLength() - 1 : 0;
+    const size_t delimiter = DelimiterInChunk();
+    // The most room made at once: the texts of a run of columns that together need more begin a
+    // run of their own.
+    constexpr size_t kLargestRoom = 1024;
+    TColumnPlan* run = nullptr;  // the first column of the run of columns written from the record
+    for (TColumnPlan& c : columns_) {
+        c.fromRecord = nullptr;
+        c.portableFromRecord = nullptr;
+        int64_t start = 0;
+        uint32_t length = 0;
+        bool hasDecimals = false;
+        if (possible && &FieldTypeOf(reader_->FieldType(c.field)) == c.type &&
+            reader_->FieldPlace(c.field, start, length, hasDecimals)) {
+            c.place = {static_cast<size_t>(std::max<int64_t>(start, 0)), length};
+            if (portable) {
+                c.portableFromRecord = TPortableReader::FromRecordFor(*c.type, start, length, dataLength);
+                fromRecord_ = fromRecord_ || c.portableFromRecord != nullptr;
+            } else {
+                c.fromRecord = RecordTextFor(*c.type, start, length, hasDecimals, dataLength, TLineOut::kCopiedText);
+            }
+        }
+        if (c.fromRecord == nullptr) {
+            // Room for the delimiter and a bounded text, which PlainText relies on.
+            c.room = std::max(delimiter, kShortDelimiter) + kValueTextRoom;
+            run = nullptr;
+            continue;
+        }
+        fromRecord_ = true;
+        const size_t need = delimiter + std::max<size_t>(kValueTextRoom, length);
+        if (run != nullptr && run->room + need <= kLargestRoom) {
+            run->room += need;
+            c.room = 0;
+        } else {
+            run = &c;
+            c.room = need;
+        }
+    }
 }
 
 TWritten TLineWriter::OptionText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {

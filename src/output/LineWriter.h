@@ -11,6 +11,7 @@
 // that reaches the line in one append; longer texts are appended directly.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -57,6 +58,15 @@ struct TColumnPlan {
     bool inPieces;               // a long memo of 8-bit contents is written in pieces
     bool fromBytes;              // the text is made from the field's bytes: no decoded value needed
     std::string key;             // written before the value: the JSON key with its colon
+    // The plain text straight from the record's bytes (output/BoundedText.h), where the plan
+    // found one for the field (none: the decoded value's text), and where the field lies.
+    TRecordTextFn fromRecord = nullptr;
+    // The same for the value of JSON lines and the scripts (output/PortableValue.h).
+    TPortableFromRecordFn portableFromRecord = nullptr;
+    TFieldPlace place{0, 0};
+    // Room to make in the line's chunk before the column: for the delimiter and the bounded texts
+    // of this column and of the columns written from the record's bytes after it (0: made already).
+    size_t room = 0;
 };
 
 class TLineWriter {
@@ -78,7 +88,16 @@ public:
     // The reader whose current record the columns read their bytes from, where a column's text
     // needs more than the decoded value (NChar and NVarChar with a new code page, RAW with
     // /binary, long memos), and the output that a long memo's pieces are written through.
-    void ReadBytesFrom(TADT* reader) { reader_ = reader; }
+    void ReadBytesFrom(TADT* reader) {
+        reader_ = reader;
+        planned_ = false;
+    }
+    // Every value is decoded and its text made from the decoded value, also where the plain text
+    // could be made from the record's bytes (which gives the same text): for comparing the two.
+    void DecodeEveryValue() {
+        recordTexts_ = false;
+        planned_ = false;
+    }
     void WriteThrough(TOutputBuffer* output) { output_ = output; }
 
     // Memos of 8-bit contents longer than this are read and written in pieces of this size (a
@@ -146,20 +165,38 @@ public:
         // plainest lines test none of them.
         if (format_.keyed) {
             out_.Put(linePrefix_);
-            WriteColumns<false, false, true>(valueOf);
+            if (const ByteReader* record = RecordForTexts()) {
+                WriteColumns<false, false, true, true>(valueOf, record);
+            } else {
+                WriteColumns<false, false, true>(valueOf);
+            }
         } else if (format_.framesRows) {
             const size_t start = out_.Offset();
             if (frameRows_) BeginValuesRow();
             out_.Put("(");
-            WriteColumns<false>(valueOf);
+            if (const ByteReader* record = RecordForTexts()) {
+                WriteColumns<false, false, false, true>(valueOf, record);
+            } else {
+                WriteColumns<false>(valueOf);
+            }
             out_.Put(separator_);
             out_.Flush();
             if (frameRows_) CountValuesRow(out_.Offset() - start);
             return;
         } else if (quoted_) {
-            WriteColumns<true>(valueOf);
+            if (const ByteReader* record = RecordForTexts()) {
+                WriteColumns<true, true, false, true>(valueOf, record);
+            } else {
+                WriteColumns<true>(valueOf);
+            }
         } else if (allPlain_) {
-            WriteColumns<false, true>(valueOf);
+            if (const ByteReader* record = RecordForTexts()) {
+                WriteColumns<false, true, false, true>(valueOf, record);
+            } else {
+                WriteColumns<false, true>(valueOf);
+            }
+        } else if (const ByteReader* record = format_.valueWriter != nullptr ? RecordForTexts() : nullptr) {
+            WriteColumns<false, false, false, true>(valueOf, record);
         } else {
             WriteColumns<false>(valueOf);
         }
@@ -191,6 +228,9 @@ public:
     // scripts and JSON lines tell values apart, the script's column, a text to reuse.
     TLineOut& Out() { return out_; }
     TPortableValue ReadPortable(const TColumnPlan& c, const Variant& value) {
+        if (c.portableFromRecord != nullptr && record_ != nullptr) {
+            return c.portableFromRecord(portable_, *record_, c.place.at, c.place.length, *c.type);
+        }
         return portable_.Read(reader_, c.field, *c.type, value);
     }
     const TScriptColumn& ScriptColumn(const TColumnPlan& c) const { return scriptColumns_[c.optionColumn]; }
@@ -202,25 +242,55 @@ public:
     }
 
 private:
-    template <bool kQuoted, bool kAllPlain = false, bool kKeyed = false, class ValueOf>
-    [[gnu::always_inline]] void WriteColumns(ValueOf& valueOf) {
+    // kFromRecord: the columns that have a text from the record's bytes (fromRecord) are written
+    // from record, and the room is made as the plan says (TColumnPlan::room).
+    template <bool kQuoted, bool kAllPlain = false, bool kKeyed = false, bool kFromRecord = false, class ValueOf>
+    [[gnu::always_inline]] void WriteColumns(ValueOf& valueOf, const ByteReader* record = nullptr) {
+        // Room for the delimiter (where it goes into the chunk) and a bounded text, which
+        // PlainText relies on.
+        const size_t room = std::max(DelimiterInChunk(), kShortDelimiter) + kValueTextRoom;
         bool first = true;
         for (const TColumnPlan& c : columns_) {
-            // Room for the delimiter and a bounded text, which PlainText relies on.
-            out_.Room(kShortDelimiter + kValueTextRoom);
+            if constexpr (kFromRecord) {
+                if (c.room != 0) out_.Room(c.room);
+            } else {
+                out_.Room(room);
+            }
             if (!first) PutDelimiter();
             first = false;
             if (kKeyed) out_.Put(c.key);
             const size_t start = kQuoted ? out_.Offset() : 0;
-            const Variant* value = valueOf(c);
-            // The plain text is called directly, so that it is inlined in the loop.
-            const TWritten written = value == nullptr                  ? WriteInPieces(c)
-                                     : kAllPlain || c.text == &PlainText ? PlainText(*this, c, *value)
-                                                                         : c.text(*this, c, *value);
+            TWritten written;
+            if (kFromRecord && c.fromRecord != nullptr) {
+                char* const end = c.fromRecord(out_.Position(), *record, c.place, scratch_);
+                if (end != nullptr) {
+                    out_.MoveTo(end);
+                    written = TWritten::Text;
+                } else {
+                    written = TWritten::NoText;
+                }
+            } else if (kFromRecord && c.portableFromRecord != nullptr) {
+                // The format's writer reads the value from the record (ReadPortable).
+                record_ = record;
+                written = c.text(*this, c, notDecoded_);
+                record_ = nullptr;
+            } else {
+                const Variant* value = valueOf(c);
+                // The plain text is called directly, so that it is inlined in the loop.
+                written = value == nullptr                      ? WriteInPieces(c)
+                          : kAllPlain || c.text == &PlainText ? PlainText(*this, c, *value)
+                                                              : c.text(*this, c, *value);
+            }
             if (written == TWritten::NoText) WriteNoText();
             if (kQuoted && (written == TWritten::Text || written == TWritten::NoText)) Qualify(start);
         }
     }
+    // The current record when the plan writes some column from the record's bytes (planned at
+    // the first line after the columns or the reader changed); nullptr otherwise.
+    const ByteReader* RecordForTexts();
+    // Chooses each column's text from the record's bytes, where there is one and every column's
+    // text is the plain text, and the room each column makes.
+    void PlanRecordTexts();
 
     // An SQLite row "(...)" comes after the INSERT statement that the row begins, or after ",\n"
     // when it continues one. A statement holds up to kStatementRows rows and ends after the row
@@ -249,6 +319,9 @@ private:
     }
     // A delimiter of up to this length goes into the room the line loop made.
     static constexpr size_t kShortDelimiter = 16;
+    // The bytes of the chunk that PutDelimiter fills: none for a delimiter that goes to the line
+    // itself.
+    size_t DelimiterInChunk() const { return delimiter_.size() <= TLineOut::kCopiedText ? delimiter_.size() : 0; }
 
     [[gnu::always_inline]] void PutDelimiter() {
         char* p = out_.Position();
@@ -295,6 +368,12 @@ private:
     int64_t unfit_ = 0;
     std::vector<TColumnPlan> columns_;
     bool allPlain_ = true;  // every column's text is PlainText
+    bool recordTexts_ = true;  // texts from the record's bytes may be planned (DecodeEveryValue)
+    bool planned_ = false;     // PlanRecordTexts has planned the columns as they are
+    bool fromRecord_ = false;  // and some column is written from the record's bytes
+    // The record that ReadPortable reads a column's value from, while its writer writes it.
+    const ByteReader* record_ = nullptr;
+    const Variant notDecoded_;  // the value given to a writer that reads the record instead
     // The output options' texts, when some option changes values.
     std::unique_ptr<TFieldWriter> options_;
     TADT* reader_ = nullptr;

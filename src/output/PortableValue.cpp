@@ -7,6 +7,7 @@
 #include "adt/QzADT.h"
 #include "output/ValueEncoders.h"
 #include "platform/Convert.h"
+#include "platform/DateTime.h"
 #include "platform/Text.h"
 #include "platform/ValueText.h"
 
@@ -147,6 +148,161 @@ bool MemoValueMissing(const TADT& reader, const Variant& value) {
 
 }  // namespace
 
+TPortableValue TPortableReader::CurrencyAmount(double x) {
+    // An amount held as a double: its exact decimal (NaN and the infinities stay doubles, which a
+    // numeric column of the scripts cannot hold).
+    if (std::isfinite(x)) {
+        bytes_.clear();
+        AppendExactDouble(bytes_, x);
+        return Decimal(bytes_);
+    }
+    TPortableValue v;
+    v.kind = TValueKind::Float;
+    v.real = x;
+    return v;
+}
+
+TPortableValue TPortableReader::MoneyAmount(int64_t units) {
+    // Made in bytes_, which the value's text may be a view of.
+    char buf[kValueTextRoom];
+    const char* end = WriteCurrencyText(buf, units);
+    bytes_.assign(buf, static_cast<size_t>(end - buf));
+    return Decimal(bytes_);
+}
+
+TPortableValue TPortableReader::DateTime(double x, const FieldTypeRow& type) {
+    TPortableValue v;
+    const char* end = WriteIsoDateTime(date_, x, type);
+    if (end == nullptr) {
+        v.kind = TValueKind::Unfit;
+        return v;
+    }
+    v.kind = type.dateTime == TDateTimeKind::Date   ? TValueKind::Date
+             : type.dateTime == TDateTimeKind::Time ? TValueKind::Time
+                                                    : TValueKind::TimeStamp;
+    v.text = std::string_view(date_, static_cast<size_t>(end - date_));
+    return v;
+}
+
+// Each reads the field as its decoder reads a field of the usual width (adt/AdtDecode.h,
+// fieldvalue) and gives what Read gives the value the decoder makes.
+struct TPortableReader::FromRecord {
+    static TPortableValue Integer(const int64_t* value) {
+        TPortableValue v;
+        if (value != nullptr) {
+            v.kind = TValueKind::Integer;
+            v.integer = *value;
+        }
+        return v;
+    }
+    static TPortableValue Logical(TPortableReader&, const ByteReader& r, size_t at, uint32_t, const FieldTypeRow&) {
+        TPortableValue v;
+        bool value = false;
+        if (fieldvalue::Logical(r, at, value)) {
+            v.kind = TValueKind::Boolean;
+            v.boolean = value;
+        }
+        return v;
+    }
+    static TPortableValue Int32(TPortableReader&, const ByteReader& r, size_t at, uint32_t, const FieldTypeRow&) {
+        int32_t value = 0;
+        const bool present = fieldvalue::Integer(r, at, value);
+        const int64_t wide = value;
+        return Integer(present ? &wide : nullptr);
+    }
+    static TPortableValue Int16(TPortableReader&, const ByteReader& r, size_t at, uint32_t, const FieldTypeRow&) {
+        int16_t value = 0;
+        const bool present = fieldvalue::ShortInt(r, at, value);
+        const int64_t wide = value;
+        return Integer(present ? &wide : nullptr);
+    }
+    static TPortableValue Int64(TPortableReader&, const ByteReader& r, size_t at, uint32_t, const FieldTypeRow&) {
+        int64_t value = 0;
+        return Integer(fieldvalue::LongLong(r, at, value) ? &value : nullptr);
+    }
+    static TPortableValue Double(TPortableReader& reader, const ByteReader& r, size_t at, uint32_t,
+                                 const FieldTypeRow& type) {
+        TPortableValue v;
+        double value = 0;
+        if (!fieldvalue::Double(r, at, value)) return v;
+        if (type.number == TNumberKind::Currency) return reader.CurrencyAmount(value);
+        v.kind = TValueKind::Float;
+        v.real = value;
+        return v;
+    }
+    static TPortableValue Money(TPortableReader& reader, const ByteReader& r, size_t at, uint32_t, const FieldTypeRow&) {
+        int64_t units = 0;
+        if (!fieldvalue::Money(r, at, units)) return TPortableValue{};
+        return reader.MoneyAmount(units);
+    }
+    static TPortableValue Date(TPortableReader& reader, const ByteReader& r, size_t at, uint32_t,
+                               const FieldTypeRow& type) {
+        int32_t julianDay = 0;
+        if (!fieldvalue::Date(r, at, julianDay)) return TPortableValue{};
+        return reader.DateTime(static_cast<double>(julianDay - kJulianDayOfDateZero), type);
+    }
+    static TPortableValue Time(TPortableReader& reader, const ByteReader& r, size_t at, uint32_t,
+                               const FieldTypeRow& type) {
+        int32_t ms = 0;
+        if (!fieldvalue::Time(r, at, ms)) return TPortableValue{};
+        return reader.DateTime(static_cast<double>(ms) / static_cast<double>(kMsPerDay), type);
+    }
+    static TPortableValue TimeStamp(TPortableReader& reader, const ByteReader& r, size_t at, uint32_t,
+                                    const FieldTypeRow& type) {
+        int32_t julianDay = 0, ms = 0;
+        if (!fieldvalue::TimeStamp(r, at, julianDay, ms)) return TPortableValue{};
+        return reader.DateTime(TimeStampValue(julianDay, ms), type);
+    }
+    // An 8-bit text, trimmed, in UTF-8.
+    static TPortableValue Text(TPortableReader& reader, const ByteReader& r, size_t at, uint32_t length,
+                               const FieldTypeRow&) {
+        return reader.Text(TrimControl(r.Slice(static_cast<int64_t>(at), length).Text(reader.bytes_)));
+    }
+    // RAW: the bytes untrimmed.
+    static TPortableValue Raw(TPortableReader& reader, const ByteReader& r, size_t at, uint32_t length,
+                              const FieldTypeRow&) {
+        TPortableValue v;
+        v.kind = TValueKind::Bytes;
+        v.text = r.Slice(static_cast<int64_t>(at), length).Text(reader.bytes_);
+        return v;
+    }
+    // Numeric: every digit as written; Null when blank.
+    static TPortableValue Numeric(TPortableReader& reader, const ByteReader& r, size_t at, uint32_t length,
+                                  const FieldTypeRow&) {
+        const std::string_view digits = TrimControlRight(r.Slice(static_cast<int64_t>(at), length).Text(reader.bytes_));
+        if (digits.empty()) return TPortableValue{};
+        return reader.Decimal(digits);
+    }
+};
+
+TPortableFromRecordFn TPortableReader::FromRecordFor(const FieldTypeRow& type, int64_t start, uint32_t length,
+                                                     uint64_t dataLength) {
+    if (start < 0 || static_cast<uint64_t>(start) > dataLength || length > dataLength - static_cast<uint64_t>(start)) {
+        return nullptr;
+    }
+    if (type.decode == &fielddecode::Text || type.decode == &fielddecode::Numeric) {
+        if (length < 1) return nullptr;
+        if (type.decode == &fielddecode::Numeric) return &FromRecord::Numeric;
+        return type.binary ? &FromRecord::Raw : &FromRecord::Text;
+    }
+    if (type.width == 0 || length != type.width) return nullptr;
+    struct Row {
+        FieldDecodeFn decode;
+        TPortableFromRecordFn read;
+    };
+    static constexpr Row kRows[] = {
+        {&fielddecode::Logical, &FromRecord::Logical},     {&fielddecode::Date, &FromRecord::Date},
+        {&fielddecode::Double, &FromRecord::Double},       {&fielddecode::Integer, &FromRecord::Int32},
+        {&fielddecode::ShortInt, &FromRecord::Int16},      {&fielddecode::Time, &FromRecord::Time},
+        {&fielddecode::TimeStamp, &FromRecord::TimeStamp}, {&fielddecode::Money, &FromRecord::Money},
+        {&fielddecode::LongLong, &FromRecord::Int64},
+    };
+    for (const Row& row : kRows) {
+        if (row.decode == type.decode) return row.read;
+    }
+    return nullptr;
+}
+
 TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const FieldTypeRow& type,
                                      const Variant& value) {
     TPortableValue v;
@@ -188,37 +344,14 @@ TPortableValue TPortableReader::Read(const TADT* reader, int32_t field, const Fi
             return v;
         case varSingle:
         case varDouble:
-            if (type.number == TNumberKind::Currency) {
-                // An amount held as a double: its exact decimal (NaN and the infinities stay
-                // doubles, which a numeric column of the scripts cannot hold).
-                if (std::isfinite(value.DoubleValue())) {
-                    bytes_.clear();
-                    AppendExactDouble(bytes_, value.DoubleValue());
-                    return Decimal(bytes_);
-                }
-            }
+            if (type.number == TNumberKind::Currency) return CurrencyAmount(value.DoubleValue());
             v.kind = TValueKind::Float;
             v.real = value.DoubleValue();
             return v;
-        case varCurrency: {
-            // Made in bytes_, which the value's text may be a view of.
-            char buf[kValueTextRoom];
-            const char* end = WriteCurrencyText(buf, value.CurrencyUnits());
-            bytes_.assign(buf, static_cast<size_t>(end - buf));
-            return Decimal(bytes_);
-        }
-        case varDate: {
-            const char* end = WriteIsoDateTime(date_, value.DoubleValue(), type);
-            if (end == nullptr) {
-                v.kind = TValueKind::Unfit;
-                return v;
-            }
-            v.kind = type.dateTime == TDateTimeKind::Date   ? TValueKind::Date
-                     : type.dateTime == TDateTimeKind::Time ? TValueKind::Time
-                                                            : TValueKind::TimeStamp;
-            v.text = std::string_view(date_, static_cast<size_t>(end - date_));
-            return v;
-        }
+        case varCurrency:
+            return MoneyAmount(value.CurrencyUnits());
+        case varDate:
+            return DateTime(value.DoubleValue(), type);
         case varString:
             if (type.binary) {
                 v.kind = TValueKind::Bytes;  // Binary, Image

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "adt/ByteReader.h"
 #include "adt/FieldTypes.h"
 #include "platform/CodePages.h"
 #include "platform/Variant.h"
@@ -59,10 +60,25 @@ constexpr bool ReadsFieldBytes(const FieldTypeRow& type) {
     return !type.memo && (type.binary || type.wide || type.number == TNumberKind::Numeric);
 }
 
+class TPortableReader;
+
+// Reads, straight from a record's bytes, the value that TPortableReader::Read gives the field's
+// decoded value: the field of the given type lies at `at`, `length` bytes, in the record's data.
+using TPortableFromRecordFn = TPortableValue (*)(TPortableReader& reader, const ByteReader& record, size_t at,
+                                                 uint32_t length, const FieldTypeRow& type);
+
 // The reader of the values of a conversion's columns: its buffers are reused for every value.
 class TPortableReader {
 public:
     explicit TPortableReader(const CodePage* page) : page_(page) {}
+
+    // The routine that reads a field of the type from the record's bytes, where one does: the
+    // fixed-size types at their usual width (the decoders' quick way), the 8-bit texts, RAW and
+    // Numeric of at least one byte; nullptr for the rest (memos, UTF-16 texts, CompactDate,
+    // unknown types) and any field that does not lie wholly inside the record's data of
+    // dataLength bytes (start counts from the data's first byte).
+    static TPortableFromRecordFn FromRecordFor(const FieldTypeRow& type, int64_t start, uint32_t length,
+                                               uint64_t dataLength);
 
     // The value of field `field` (of the given type) in the reader's current record, whose
     // decoded value is value (not looked at where ReadsFieldBytes). reader may be null (then no
@@ -72,6 +88,12 @@ public:
 private:
     TPortableValue Decimal(std::string_view text);
     TPortableValue Text(std::string_view bytes);
+    // A Currency field's double: its exact decimal, or the double itself when not finite.
+    TPortableValue CurrencyAmount(double x);
+    TPortableValue MoneyAmount(int64_t units);
+    TPortableValue DateTime(double x, const FieldTypeRow& type);
+    // The routines of FromRecordFor, one per decoder.
+    struct FromRecord;
 
     const CodePage* page_;  // of the table's 8-bit texts
     std::string text_;
