@@ -24,18 +24,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 
-const SKIP = 77;
-const inCi = !['', '0', 'false', 'FALSE', 'False'].includes(process.env.CI ?? '');
-
-let duckdb, hyparquet, hyparquetCompressors;
-try {
-  duckdb = await import('@duckdb/node-api');
-  hyparquet = await import('hyparquet');
-  hyparquetCompressors = await import('hyparquet-compressors');
-} catch (e) {
-  console.log(`readers not installed (run npm ci in tests/readers): ${e.message}`);
-  process.exit(inCi ? 1 : SKIP);
-}
+import { duckdb, hyparquet, hyparquetCompressors } from './readers.mjs';
 
 const [target, expectedPath] = process.argv.slice(2);
 if (!target || !expectedPath) {
