@@ -16,6 +16,8 @@ class TLineOut {
 public:
     // Texts up to this length are copied into the chunk (which holds several of them).
     static constexpr size_t kCopiedText = 256;
+    // The most room Room makes at once.
+    static constexpr size_t kChunkSize = 2048;
 
     void Begin(std::string& line) {
         line_ = &line;
@@ -63,7 +65,7 @@ public:
 private:
     std::string* line_ = nullptr;
     char* p_ = chunk_;
-    char chunk_[2048];
+    char chunk_[kChunkSize];
 };
 
 // The string that a value's writer appends a long or rare text to: the string itself, or the

@@ -63,6 +63,8 @@ struct TColumnPlan {
     TRecordTextFn fromRecord = nullptr;
     // The same for the value of JSON lines and the scripts (output/PortableValue.h).
     TPortableFromRecordFn portableFromRecord = nullptr;
+    // The format's own routine from the record's bytes, tried before its value writer.
+    TValueFromRecord valueFromRecord = nullptr;
     TFieldPlace place{0, 0};
     // Room to make in the line's chunk before the column: for the delimiter and the bounded texts
     // of this column and of the columns written from the record's bytes after it (0: made already).
@@ -235,6 +237,8 @@ public:
     }
     const TScriptColumn& ScriptColumn(const TColumnPlan& c) const { return scriptColumns_[c.optionColumn]; }
     std::string& Scratch() { return scratch_; }
+    // The code page of the table's 8-bit texts (none: texts are read as empty).
+    const CodePage* TextCodePage() const { return page_; }
     // Counts a value that its column cannot hold, written as null.
     void NoteUnfit(const TColumnPlan& c) {
         ++unfit_;
@@ -269,6 +273,8 @@ private:
                 } else {
                     written = TWritten::NoText;
                 }
+            } else if (kFromRecord && c.valueFromRecord != nullptr && c.valueFromRecord(*this, c, *record)) {
+                written = TWritten::Text;
             } else if (kFromRecord && c.portableFromRecord != nullptr) {
                 // The format's writer reads the value from the record (ReadPortable).
                 record_ = record;

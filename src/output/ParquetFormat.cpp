@@ -3,10 +3,16 @@
 #include "output/ParquetFormat.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "adt/AdtDecode.h"
 #include "output/LineWriter.h"
 #include "output/ParquetRows.h"
+#include "platform/DateTime.h"
+#include "platform/Text.h"
 
 namespace qz {
 
@@ -212,6 +218,185 @@ TWritten WriteParquetValue(TLineWriter& w, const TColumnPlan& c, const Variant& 
     return TWritten::Text;
 }
 
+// The usual values straight from the record's bytes, each as AppendParquetValue writes the value
+// the scripts read (a Null field is Null); what lies outside the usual (a date outside the
+// calendar, a time past its day, a Currency amount beyond its digits, a long text) is left to
+// WriteParquetValue, which counts what its column cannot hold.
+namespace fromrecord {
+
+// Days from 30 December 1899 to 1 January 1970.
+constexpr int64_t kDayOfUnixEpoch = 25569;
+
+bool Null(TLineWriter& w) {
+    PutRowNull(w.Out());
+    return true;
+}
+
+bool Logical(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    bool value = false;
+    if (!fieldvalue::Logical(r, c.place.at, value)) return Null(w);
+    PutRowBoolean(w.Out(), value);
+    return true;
+}
+
+bool ShortInt(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    int16_t value = 0;
+    if (!fieldvalue::ShortInt(r, c.place.at, value)) return Null(w);
+    PutRowInt32(w.Out(), value);
+    return true;
+}
+
+bool Integer(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    int32_t value = 0;
+    if (!fieldvalue::Integer(r, c.place.at, value)) return Null(w);
+    PutRowInt32(w.Out(), value);
+    return true;
+}
+
+bool LongLong(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    int64_t value = 0;
+    if (!fieldvalue::LongLong(r, c.place.at, value)) return Null(w);
+    PutRowInt64(w.Out(), value);
+    return true;
+}
+
+bool Double(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    double value = 0;
+    if (!fieldvalue::Double(r, c.place.at, value)) return Null(w);
+    PutRowDouble(w.Out(), value);
+    return true;
+}
+
+// A Currency amount (a double) in 1/10000 units as WriteParquetValue makes it: the double's
+// shortest decimal text (AppendExactDouble), rounded to 4 decimals half away from zero. That text
+// lies within half a unit of the double's last place from its exact value, so the exact value
+// rounds the same unless a half lies that near it; false then, and for NaN, the infinities and
+// 15 whole digits or more.
+bool CurrencyUnits(double x, __int128& unscaled) {
+    if (!std::isfinite(x) || std::fabs(x) >= 1e15) return false;
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const auto biased = static_cast<int32_t>((bits >> 52) & 0x7FF);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    if (biased != 0) mantissa |= uint64_t{1} << 52;
+    const int32_t exponent = (biased != 0 ? biased : 1) - 1075;  // |x| = mantissa * 2^exponent
+    if (exponent >= 0) return false;  // not below 2^52, past the bound checked above
+    // |x| * 10000 = n / 2^shift, n < 2^67: a shift of 68 or more leaves less than a half, far
+    // from it.
+    const unsigned __int128 n = static_cast<unsigned __int128>(mantissa) * 10000;
+    const int32_t shift = -exponent;
+    unsigned __int128 units = 0;
+    if (shift < 68) {
+        units = n >> shift;
+        const unsigned __int128 rest = n - (units << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        // Half a unit of the last place, in the same 2^-shift steps: 10000 / 2.
+        constexpr unsigned __int128 kHalfLastPlace = 5000;
+        if (rest + kHalfLastPlace >= half && rest <= half + kHalfLastPlace) return false;
+        if (rest > half) ++units;
+    }
+    if (units >= static_cast<unsigned __int128>(10'000'000'000'000'000'000ull)) return false;
+    unscaled = (bits >> 63) != 0 ? -static_cast<__int128>(units) : static_cast<__int128>(units);
+    return true;
+}
+
+bool Currency(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    double value = 0;
+    if (!fieldvalue::Double(r, c.place.at, value)) return Null(w);
+    __int128 unscaled = 0;
+    if (!CurrencyUnits(value, unscaled)) return false;
+    PutRowDecimal(w.Out(), unscaled);
+    return true;
+}
+
+bool Money(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    int64_t units = 0;  // every 64-bit amount fits 19 digits
+    if (!fieldvalue::Money(r, c.place.at, units)) return Null(w);
+    PutRowDecimal(w.Out(), units);
+    return true;
+}
+
+bool InCalendar(int64_t day) { return day >= kMinDay && day <= kMaxDay; }
+bool InDay(int32_t ms) { return ms >= 0 && ms < kMsPerDay; }
+
+bool Date(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    int32_t julianDay = 0;
+    if (!fieldvalue::Date(r, c.place.at, julianDay)) return Null(w);
+    const int64_t day = int64_t{julianDay} - kJulianDayOfDateZero;
+    if (!InCalendar(day)) return false;
+    PutRowInt32(w.Out(), static_cast<int32_t>(day - kDayOfUnixEpoch));
+    return true;
+}
+
+bool Time(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    int32_t ms = 0;
+    if (!fieldvalue::Time(r, c.place.at, ms)) return Null(w);
+    if (!InDay(ms)) return false;
+    PutRowInt32(w.Out(), ms);
+    return true;
+}
+
+bool TimeStamp(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    int32_t julianDay = 0, ms = 0;
+    if (!fieldvalue::TimeStamp(r, c.place.at, julianDay, ms)) return Null(w);
+    const int64_t day = int64_t{julianDay} - kJulianDayOfDateZero;
+    if (!InCalendar(day) || !InDay(ms)) return false;
+    PutRowInt64(w.Out(), (day - kDayOfUnixEpoch) * kMsPerDay + ms);
+    return true;
+}
+
+// An 8-bit text, trimmed, in UTF-8, written into the line's chunk where it surely fits.
+bool Text(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    const CodePage* page = w.TextCodePage();
+    if (page == nullptr) return false;
+    const std::string_view bytes = TrimControl(r.Slice(static_cast<int64_t>(c.place.at), c.place.length).Text(w.Scratch()));
+    constexpr size_t kHead = 1 + sizeof(uint32_t);  // the tag and the length
+    const size_t most = kHead + bytes.size() * kMostUtf8PerByte;
+    if (most > TLineOut::kChunkSize) return false;
+    char* const p = w.Out().Room(most);
+    char* const end = WriteCodePageAsUtf8(p + kHead, bytes, *page);
+    const auto length = static_cast<uint32_t>(end - (p + kHead));
+    p[0] = static_cast<char>(TRowTag::Bytes);
+    std::memcpy(p + 1, &length, sizeof length);
+    w.Out().MoveTo(end);
+    return true;
+}
+
+// RAW: the bytes untrimmed.
+bool Raw(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    return PutRowBytes(w.Out(), r.Slice(static_cast<int64_t>(c.place.at), c.place.length).Text(w.Scratch()));
+}
+
+}  // namespace fromrecord
+
+TValueFromRecord ParquetValueFromRecordFor(const TScriptColumn& column, uint32_t) {
+    struct Row {
+        FieldDecodeFn decode;
+        TParquetKind kind;
+        TValueFromRecord write;
+    };
+    static constexpr Row kRows[] = {
+        {&fielddecode::Logical, TParquetKind::Boolean, &fromrecord::Logical},
+        {&fielddecode::ShortInt, TParquetKind::Int16, &fromrecord::ShortInt},
+        {&fielddecode::Integer, TParquetKind::Int32, &fromrecord::Integer},
+        {&fielddecode::LongLong, TParquetKind::Int64, &fromrecord::LongLong},
+        {&fielddecode::Double, TParquetKind::Double, &fromrecord::Double},
+        {&fielddecode::Double, TParquetKind::Decimal, &fromrecord::Currency},
+        {&fielddecode::Money, TParquetKind::Decimal, &fromrecord::Money},
+        {&fielddecode::Date, TParquetKind::Date, &fromrecord::Date},
+        {&fielddecode::Time, TParquetKind::Time, &fromrecord::Time},
+        {&fielddecode::TimeStamp, TParquetKind::TimeStamp, &fromrecord::TimeStamp},
+        {&fielddecode::Text, TParquetKind::Text, &fromrecord::Text},
+        {&fielddecode::Text, TParquetKind::Bytes, &fromrecord::Raw},
+    };
+    const TParquetKind kind = KindOf(column);
+    // The amounts are decimals of 4 places in 19 digits.
+    if (kind == TParquetKind::Decimal && (column.precision != 19 || column.scale != 4)) return nullptr;
+    for (const Row& row : kRows) {
+        if (row.decode == column.type->decode && row.kind == kind) return row.write;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 parquet::TColumnSpec ParquetColumnOf(const TScriptColumn& column) {
@@ -284,6 +469,7 @@ const TFormatRow kParquetFormat = {
     .framesRows = false,
     .valueWriter = &WriteParquetValue,
     .dialect = nullptr,
+    .valueFromRecordFor = &ParquetValueFromRecordFor,
 };
 
 }  // namespace qz

@@ -101,6 +101,41 @@ void AppendCodePageAsUtf8(std::string& out, std::string_view bytes, const CodePa
     }
 }
 
+char* WriteCodePageAsUtf8(char* p, std::string_view bytes, const CodePage& page) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        // Eight ASCII bytes at a time, then byte by byte.
+        for (uint64_t w; i + 8 <= bytes.size(); i += 8) {
+            std::memcpy(&w, bytes.data() + i, 8);
+            if (w & kHigh) break;
+            std::memcpy(p, &w, 8);
+            p += 8;
+        }
+        for (; i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte < 0x80) {
+                *p++ = static_cast<char>(byte);
+                continue;
+            }
+            const char16_t c = page.characters[byte];
+            if (c < 0x80) {
+                *p++ = static_cast<char>(c);
+            } else if (c < 0x800) {
+                *p++ = static_cast<char>(0xC0 | (c >> 6));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                *p++ = static_cast<char>(0xE0 | (c >> 12));
+                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *p++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+            ++i;
+            break;  // back to the quick ASCII runs
+        }
+    }
+    return p;
+}
+
 void AppendWideAsCodePage(std::string& out, std::u16string_view text, const CodePage& page) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];

@@ -42,6 +42,10 @@ char CodePageByteOf(const CodePage& page, char32_t codePoint);
 
 // 8-bit text of the code page as UTF-8.
 void AppendCodePageAsUtf8(std::string& out, std::string_view bytes, const CodePage& page);
+// The same written at p, which has room for kMostUtf8PerByte bytes per byte of text; returns the
+// end of what it wrote.
+inline constexpr size_t kMostUtf8PerByte = 3;  // every character of a code page is in the basic plane
+char* WriteCodePageAsUtf8(char* p, std::string_view bytes, const CodePage& page);
 // UTF-16 text in the code page: a character it lacks becomes '?', a surrogate pair (a character
 // beyond the basic plane) one '?', a lone surrogate '?' too.
 void AppendWideAsCodePage(std::string& out, std::u16string_view text, const CodePage& page);

@@ -98,7 +98,10 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
         case aftDouble:
         case aftCurrency:
             for (double v : {-0.0, 0.0, nan, inf, -inf, 5e-324, 1e-5, 9.99999e-6, 1e15, 999999999999999.0,
-                             0.1 + 0.2, -1.5, 1.7976931348623157e308, 123456.789}) {
+                             0.1 + 0.2, -1.5, 1.7976931348623157e308, 123456.789,
+                             // Currency's rounding to 4 decimals at and around the half
+                             0.00005, -0.00005, 0.000049999999999999996, 1.00005, 2.00015, -7.123450000000001,
+                             999999999999999.9, -999999999999999.875, 1e-300}) {
                 edges.push_back(DoubleBytes(v));
             }
             edges.push_back(Bytes8(0x8000000000000020ull));
@@ -124,6 +127,11 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
             edges.push_back(DayAndMs(0x20, 0x20202020));
             edges.push_back(DayAndMs(0x21, 0));
             edges.push_back(DayAndMs(2451545, 0xFFFFFFFFu));
+            edges.push_back(DayAndMs(1721426, 86399999));  // the calendar's first day
+            edges.push_back(DayAndMs(5373484, 1));         // and its last
+            edges.push_back(DayAndMs(2415018, 43200000));  // before 30 December 1899
+            edges.push_back(DayAndMs(2440587, 86399999));  // the last moment before 1970
+            edges.push_back(DayAndMs(1721425, 0));         // before the calendar
             break;
         case aftMoney:
         case aftLongLong:
@@ -170,6 +178,15 @@ std::string TableBytes() {
             std::string bytes(FieldLength(f), '\0');
             const bool digits = f.type == aftNumeric && n % 2 == 0;
             for (char& b : bytes) b = digits ? "  -.0123456789"[next() % 14] : static_cast<char>(next());
+            // Every other record, values inside the calendar and amounts of a few decimals.
+            if (n % 2 == 0 && FieldLength(f) == DefaultFieldLength(f.type)) {
+                const uint32_t day = 1721426 + next() % 3652059;
+                if (f.type == aftDate) bytes = Le32(day);
+                if (f.type == aftTimeStamp || f.type == aftModTime) bytes = DayAndMs(day, next() % 86400000);
+                if (f.type == aftCurrency) {
+                    bytes = DoubleBytes((static_cast<double>(next()) - 2147483648.0) / std::pow(10.0, next() % 9));
+                }
+            }
             r.values.push_back(Cell::Raw(bytes));
         }
         records.push_back(r);
@@ -240,6 +257,7 @@ TEST(RecordText, SameLinesAsTheDecodedValuesInEveryShapeAndFormat) {
         {"JSON lines", Shape(TOutputFormat::JsonLines, "", "")},
         {"PostgreSQL", Shape(TOutputFormat::PostgreSql, "", "")},
         {"SQLite", Shape(TOutputFormat::Sqlite, "", "")},
+        {"Parquet", Shape(TOutputFormat::Parquet, "", "")},
     };
     for (const ShapeCase& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -289,6 +307,14 @@ TEST(RecordText, WrittenFromTheBytesWhereTheFieldAllows) {
     EXPECT_EQ(written(quoted), fromBytes);
     Writer decoded(Shape(TOutputFormat::Text, "\t", ""), reader, true);
     EXPECT_EQ(written(decoded), ";");
+    // Parquet's own routines, for the fixed-size types at their usual width and the 8-bit texts.
+    Writer parquet(Shape(TOutputFormat::Parquet, "", ""), reader, false);
+    parquet.Line(reader);
+    std::string own = ";";
+    for (const TColumnPlan& c : parquet.writer.Columns()) {
+        if (c.valueFromRecord != nullptr) own += kFields[static_cast<size_t>(c.field)].name + ";";
+    }
+    EXPECT_EQ(own, ";LOG;DAY;STR;DBL;INT;SHORT;TIM;TS;AUTO;RAWB;CUR;MON;LONG;CI;ROWV;MOD;UNK;T23;OVER;OVERS;");
     TOutputDescription exact = Shape(TOutputFormat::Text, "\t", "");
     exact.options.ExactNumbers = true;
     Writer options(exact, reader, false);

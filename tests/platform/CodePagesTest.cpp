@@ -22,6 +22,14 @@ std::string Utf8OfBytes(std::string_view bytes, int number) {
     return out;
 }
 
+// The same written into a buffer of the most room it may need.
+std::string WrittenUtf8OfBytes(std::string_view bytes, int number) {
+    std::string out(bytes.size() * kMostUtf8PerByte, '\0');
+    const char* end = WriteCodePageAsUtf8(out.data(), bytes, Page(number));
+    out.resize(static_cast<size_t>(end - out.data()));
+    return out;
+}
+
 std::string CodePageOfWide(std::u16string_view text, int number) {
     std::string out;
     AppendWideAsCodePage(out, text, Page(number));
@@ -86,7 +94,26 @@ TEST(CodePages, BytesAsUtf8) {
         {"mixed_run", 1251, "\xCF\xF0\xE8\xE2\xE5\xF2, world",
          "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, world"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Utf8OfBytes(c.bytes, c.codePage), c.utf8) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8OfBytes(c.bytes, c.codePage), c.utf8) << c.name;
+        EXPECT_EQ(WrittenUtf8OfBytes(c.bytes, c.codePage), c.utf8) << c.name;
+    }
+}
+
+// Written into a buffer, every byte of every code page gives what is appended to a string, at
+// every place of a text of ASCII runs of every length around it.
+TEST(CodePages, WrittenUtf8IsTheAppendedUtf8) {
+    for (const CodePage& page : codepages::kCodePages) {
+        for (int byte = 0; byte < 256; ++byte) {
+            for (size_t before = 0; before <= 17; before += 1 + before / 4) {
+                const std::string text = std::string(before, 'a') + static_cast<char>(byte) + "0123456789" +
+                                         static_cast<char>(255 - byte) + std::string(before, 'z');
+                std::string appended;
+                AppendCodePageAsUtf8(appended, text, page);
+                ASSERT_EQ(WrittenUtf8OfBytes(text, page.number), appended) << page.number << " byte " << byte;
+            }
+        }
+    }
 }
 
 // The published characters of bytes 80, 9F, A0, C8 and FF of each code page, written out
