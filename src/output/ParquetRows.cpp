@@ -61,45 +61,51 @@ using parquet::TParquetWriter;
 using TPayload = std::span<const std::byte>;
 
 // Per tag, in tag order: the bytes that follow it (kLengthPrefixed: a 4-byte length, then that
-// many) and what the writer makes of them in column c. The row's end has no call of its own.
+// many).
 constexpr int32_t kLengthPrefixed = -1;
-struct TTagRow {
-    int32_t payload;
-    void (*append)(TParquetWriter& w, size_t c, TPayload p);
-};
-constexpr TTagRow kTags[] = {
-    {0, [](TParquetWriter& w, size_t c, TPayload) { w.AppendNull(c); }},
-    {0, [](TParquetWriter& w, size_t c, TPayload) { w.AppendBoolean(c, false); }},
-    {0, [](TParquetWriter& w, size_t c, TPayload) { w.AppendBoolean(c, true); }},
-    {4, [](TParquetWriter& w, size_t c, TPayload p) { w.AppendInt32(c, LoadLe<int32_t>(p)); }},
-    {8, [](TParquetWriter& w, size_t c, TPayload p) { w.AppendInt64(c, LoadLe<int64_t>(p)); }},
-    {8, [](TParquetWriter& w, size_t c, TPayload p) { w.AppendDouble(c, std::bit_cast<double>(LoadLe<uint64_t>(p))); }},
-    {16, [](TParquetWriter& w, size_t c, TPayload p) { w.AppendDecimal(c, LoadLe<__int128>(p)); }},
-    {kLengthPrefixed,
-     [](TParquetWriter& w, size_t c, TPayload p) {
-         w.AppendBytes(c, std::string_view(reinterpret_cast<const char*>(p.data()), p.size()));
-     }},
-    {0, nullptr},
-};
-static_assert(std::size(kTags) == static_cast<size_t>(TRowTag::RowEnd) + 1);
+constexpr int32_t kPayloads[] = {0, 0, 0, 4, 8, 8, 16, kLengthPrefixed, 0};
+static_assert(std::size(kPayloads) == static_cast<size_t>(TRowTag::RowEnd) + 1);
 
-// Walks one row from the cursor's place: true when the row is complete (the cursor after its
-// end), false when its bytes end first. With a writer, each value is appended and the row ended.
-bool WalkRow(TRowCursor& cursor, TParquetWriter* writer) {
-    for (size_t column = 0;; ++column) {
+// What the writer makes of a value in column c.
+void AppendValue(TParquetWriter& w, size_t c, const TRowValue& value) {
+    const TPayload p = value.payload;
+    switch (static_cast<TRowTag>(value.tag)) {
+        case TRowTag::Null:
+            return w.AppendNull(c);
+        case TRowTag::False:
+            return w.AppendBoolean(c, false);
+        case TRowTag::True:
+            return w.AppendBoolean(c, true);
+        case TRowTag::Int32:
+            return w.AppendInt32(c, LoadLe<int32_t>(p));
+        case TRowTag::Int64:
+            return w.AppendInt64(c, LoadLe<int64_t>(p));
+        case TRowTag::Double:
+            return w.AppendDouble(c, std::bit_cast<double>(LoadLe<uint64_t>(p)));
+        case TRowTag::Decimal:
+            return w.AppendDecimal(c, LoadLe<__int128>(p));
+        case TRowTag::Bytes:
+            return w.AppendBytes(c, std::string_view(reinterpret_cast<const char*>(p.data()), p.size()));
+        case TRowTag::RowEnd:
+            break;
+    }
+    throw std::logic_error("a Parquet row's value has no tag of a value");
+}
+
+// Reads one row from the cursor's place into its values, one per column: true when the row is
+// complete (the cursor after its end), false when its bytes end first.
+bool ReadRow(TRowCursor& cursor, std::vector<TRowValue>& values) {
+    values.clear();
+    for (;;) {
         uint8_t tag = 0;
         if (!cursor.Byte(tag)) return false;
-        if (tag >= std::size(kTags)) throw std::logic_error("a Parquet row holds an unknown tag");
-        if (tag == static_cast<uint8_t>(TRowTag::RowEnd)) {
-            if (writer != nullptr) writer->EndRow();
-            return true;
-        }
-        const TTagRow& row = kTags[tag];
-        uint32_t length = static_cast<uint32_t>(row.payload);
-        if (row.payload == kLengthPrefixed && !cursor.Le32(length)) return false;
+        if (tag >= std::size(kPayloads)) throw std::logic_error("a Parquet row holds an unknown tag");
+        if (tag == static_cast<uint8_t>(TRowTag::RowEnd)) return true;
+        uint32_t length = static_cast<uint32_t>(kPayloads[tag]);
+        if (kPayloads[tag] == kLengthPrefixed && !cursor.Le32(length)) return false;
         TPayload payload;
         if (!cursor.Take(length, payload)) return false;
-        if (writer != nullptr) row.append(*writer, column, payload);
+        values.push_back({tag, payload});
     }
 }
 
@@ -152,14 +158,12 @@ int64_t TParquetRowSink::Seek(int64_t offset, SeekOrigin origin) {
 }
 
 size_t TParquetRowSink::TakeRows(std::span<const std::byte> bytes) {
-    size_t taken = 0;
+    TRowCursor cursor(bytes);
     for (;;) {
-        const std::span<const std::byte> rest = bytes.subspan(taken);
-        TRowCursor check(rest);
-        if (!WalkRow(check, nullptr)) return taken;
-        TRowCursor row(rest.first(check.Offset()));
-        WalkRow(row, writer_.get());
-        taken += check.Offset();
+        const size_t taken = cursor.Offset();
+        if (!ReadRow(cursor, values_)) return taken;
+        for (size_t column = 0; column < values_.size(); ++column) AppendValue(*writer_, column, values_[column]);
+        writer_->EndRow();
     }
 }
 

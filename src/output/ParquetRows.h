@@ -49,6 +49,12 @@ void PutRowDecimal(TLineOut& out, __int128 unscaled);
 // False, with nothing appended, for bytes longer than a length of 4 bytes can say.
 bool PutRowBytes(TLineOut& out, std::string_view bytes);
 
+// A value of a row: its tag and the bytes that follow it.
+struct TRowValue {
+    uint8_t tag;
+    std::span<const std::byte> payload;
+};
+
 // The target stream of a Parquet conversion's rows: the record loop's output writes the encoded
 // rows to it, and it gives them, row by row, to a Parquet writer that writes the file to the
 // real target. A row that a write leaves unfinished waits for the rest of its bytes.
@@ -78,6 +84,7 @@ private:
 
     TStream& target_;
     std::unique_ptr<parquet::TParquetWriter> writer_;
+    std::vector<TRowValue> values_;  // the row being taken
     std::string partial_;  // the beginning of a row that a write left unfinished
     int64_t received_ = 0;
     bool abandoned_ = false;

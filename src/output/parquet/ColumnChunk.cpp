@@ -52,17 +52,26 @@ void TFileSink::Write(std::span<const uint8_t> bytes) {
 }
 
 void TByteBuffer::Reserve(size_t least) {
-    const size_t capacity = std::max({least, capacity_ * 2, size_t{4096}});
-    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
-    data_ = std::move(grown);
-    capacity_ = capacity;
+    if (least <= block_.Size()) return;
+    TLargeBlock grown(std::max({least, block_.Size() * 2, size_t{4096}}));
+    if (size_ != 0) std::memcpy(grown.Data(), block_.Data(), size_);
+    block_ = std::move(grown);
 }
 
 TColumnValues::TColumnValues(const TColumnSpec& column) : column_(column), width_(PlainWidth(column)) {}
 
+void TColumnValues::WrongWidth() const {
+    throw std::logic_error("value of the wrong width for column " + column_.name);
+}
+
+void TColumnValues::ReserveLike(const TColumnValues& other) {
+    levels_.reserve(other.levels_.capacity());
+    offsets_.reserve(other.offsets_.capacity());
+    values_.Reserve(other.values_.Capacity());
+}
+
 int64_t TColumnValues::AppendFixed(std::span<const uint8_t> plain) {
-    if (plain.size() != width_) throw std::logic_error("value of the wrong width for column " + column_.name);
+    if (plain.size() != width_) WrongWidth();
     levels_.push_back(1);
     std::memcpy(values_.Extend(plain.size()), plain.data(), plain.size());
     ++nonNull_;
@@ -109,26 +118,29 @@ bool TColumnChunk::BuildDictionary(const TColumnValues& values) {
     return dictionaryPays_;
 }
 
-void TColumnChunk::AppendPageValues(const TColumnValues& values, size_t from, size_t to, bool dictionary) {
+void TColumnChunk::AppendPageValues(const TColumnValues& values, size_t from, size_t to, bool dictionary,
+                                    TBytes& page) {
     if (dictionary) {
-        page_.push_back(static_cast<uint8_t>(dictionary_.BitWidth()));
-        AppendRleHybrid(dictionary_.Indices().subspan(from, to - from), dictionary_.BitWidth(), page_);
+        page.push_back(static_cast<uint8_t>(dictionary_.BitWidth()));
+        AppendRleHybrid(dictionary_.Indices().subspan(from, to - from), dictionary_.BitWidth(), page);
     } else if (column_.physical == TPhysical::Boolean) {
-        AppendPlainBooleans(values.Plain().subspan(from, to - from), page_);
+        AppendPlainBooleans(values.Plain().subspan(from, to - from), page);
     } else if (from < to) {
         const std::string_view first = values.PlainValue(from);
         const std::string_view last = values.PlainValue(to - 1);
-        page_.insert(page_.end(), first.data(), last.data() + last.size());
+        page.insert(page.end(), first.data(), last.data() + last.size());
     }
 }
 
-void TColumnChunk::WritePage(TFileSink& sink, TCompressor& compressor, bool dictionaryPage, int32_t values,
-                             int32_t encoding, TWritten& written) {
-    const std::span<const uint8_t> stored = compressor.Compress(page_, compressed_);
-    header_.clear();
-    TCompactWriter h(header_);
+void TColumnChunk::WritePage(TFileSink& sink, TCompressor& compressor, TPageBuffers& buffers, bool dictionaryPage,
+                             int32_t values, int32_t encoding, TWritten& written) {
+    const TBytes& page = buffers.page;
+    TBytes& header = buffers.header;
+    const std::span<const uint8_t> stored = compressor.Compress(page, buffers.compressed);
+    header.clear();
+    TCompactWriter h(header);
     h.FieldI32(1, dictionaryPage ? kDictionaryPage : kDataPage);
-    h.FieldI32(2, PageSize(page_.size()));
+    h.FieldI32(2, PageSize(page.size()));
     h.FieldI32(3, PageSize(stored.size()));
     if (dictionaryPage) {
         h.BeginStruct(7);
@@ -144,14 +156,14 @@ void TColumnChunk::WritePage(TFileSink& sink, TCompressor& compressor, bool dict
         h.EndStruct();
     }
     h.EndStruct();
-    sink.Write(header_);
+    sink.Write(header);
     sink.Write(stored);
-    written.uncompressed += static_cast<int64_t>(header_.size() + page_.size());
-    written.compressed += static_cast<int64_t>(header_.size() + stored.size());
+    written.uncompressed += static_cast<int64_t>(header.size() + page.size());
+    written.compressed += static_cast<int64_t>(header.size() + stored.size());
 }
 
 TColumnChunk::TWritten TColumnChunk::Flush(const TColumnValues& values, TFileSink& sink, TCompressor& compressor,
-                                           int64_t pageBytes, TCompactWriter& metadata) {
+                                           int64_t pageBytes, TPageBuffers& buffers, TCompactWriter& metadata) {
     const std::span<const uint8_t> levels = values.Levels();
     const size_t rows = levels.size();
     const size_t nonNull = values.NonNull();
@@ -167,8 +179,8 @@ TColumnChunk::TWritten TColumnChunk::Flush(const TColumnValues& values, TFileSin
     TWritten written{sink.Position(), 0, 0};
     if (dictionary) {
         const std::span<const uint8_t> entries = dictionary_.Bytes();
-        page_.assign(entries.begin(), entries.end());
-        WritePage(sink, compressor, true, static_cast<int32_t>(dictionary_.Size()), kPlain, written);
+        buffers.page.assign(entries.begin(), entries.end());
+        WritePage(sink, compressor, buffers, true, static_cast<int32_t>(dictionary_.Size()), kPlain, written);
     }
 
     // Data pages of about pageBytes of values each; every page has at least one row.
@@ -192,10 +204,10 @@ TColumnChunk::TWritten TColumnChunk::Flush(const TColumnValues& values, TFileSin
             }
             ++endRow;
         }
-        page_.clear();
-        AppendDefinitionLevels(levels.subspan(row, endRow - row), page_);
-        AppendPageValues(values, value, endValue, dictionary);
-        WritePage(sink, compressor, false, PageSize(endRow - row), valueEncoding, written);
+        buffers.page.clear();
+        AppendDefinitionLevels(levels.subspan(row, endRow - row), buffers.page);
+        AppendPageValues(values, value, endValue, dictionary, buffers.page);
+        WritePage(sink, compressor, buffers, false, PageSize(endRow - row), valueEncoding, written);
         ++dataPages;
         row = endRow;
         value = endValue;

@@ -16,9 +16,11 @@
 #include "output/parquet/Schema.h"
 #include "output/parquet/Statistics.h"
 #include "output/parquet/ThriftCompact.h"
+#include "platform/LargeBlock.h"
 #include "platform/Streams.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <memory>
@@ -51,20 +53,21 @@ class TByteBuffer {
 public:
     // Room for n more bytes at the end, which the caller fills.
     uint8_t* Extend(size_t n) {
-        if (capacity_ - size_ < n) Reserve(size_ + n);
-        uint8_t* at = data_.get() + size_;
+        if (block_.Size() - size_ < n) Reserve(size_ + n);
+        uint8_t* at = block_.Data() + size_;
         size_ += n;
         return at;
     }
     void Clear() { size_ = 0; }
     size_t Size() const { return size_; }
-    std::span<const uint8_t> Bytes() const { return {data_.get(), size_}; }
+    size_t Capacity() const { return block_.Size(); }
+    std::span<const uint8_t> Bytes() const { return {block_.Data(), size_}; }
+    // Room for least bytes in all.
+    void Reserve(size_t least);
 
 private:
-    void Reserve(size_t least);
-    std::unique_ptr<uint8_t[]> data_;
+    TLargeBlock block_;
     size_t size_ = 0;
-    size_t capacity_ = 0;
 };
 
 class TColumnValues {
@@ -77,6 +80,15 @@ public:
         return 1;
     }
     int64_t AppendFixed(std::span<const uint8_t> plain);
+    // A value of the column's width, W bytes.
+    template <size_t W>
+    int64_t AppendWidth(const uint8_t* plain) {
+        if (width_ != W) WrongWidth();
+        levels_.push_back(1);
+        std::memcpy(values_.Extend(W), plain, W);
+        ++nonNull_;
+        return static_cast<int64_t>(1 + W);
+    }
     int64_t AppendBytes(std::string_view value);
 
     int64_t Rows() const { return static_cast<int64_t>(levels_.size()); }
@@ -91,13 +103,27 @@ public:
     // The index-th non-null value's PLAIN bytes.
     std::string_view PlainValue(size_t index) const;
 
+    // Room for as many values and bytes as the other holds, so that filling this one as far
+    // grows no buffer.
+    void ReserveLike(const TColumnValues& other);
+
 private:
+    [[noreturn]] void WrongWidth() const;
+
     const TColumnSpec& column_;
     const size_t width_;
     std::vector<uint8_t> levels_;
     TByteBuffer values_;
     std::vector<size_t> offsets_;
     size_t nonNull_ = 0;
+};
+
+// The buffers that a column chunk's pages are made in, reused from one column and row group to
+// the next.
+struct TPageBuffers {
+    TBytes page;
+    TBytes compressed;
+    TBytes header;
 };
 
 class TColumnChunk {
@@ -114,13 +140,13 @@ public:
     // Writes the values' rows as one column chunk and appends its ColumnChunk struct as the
     // next element of `metadata`'s open list.
     TWritten Flush(const TColumnValues& values, TFileSink& sink, TCompressor& compressor, int64_t pageBytes,
-                   TCompactWriter& metadata);
+                   TPageBuffers& buffers, TCompactWriter& metadata);
 
 private:
     bool BuildDictionary(const TColumnValues& values);
-    void AppendPageValues(const TColumnValues& values, size_t from, size_t to, bool dictionary);
-    void WritePage(TFileSink& sink, TCompressor& compressor, bool dictionaryPage, int32_t values,
-                   int32_t encoding, TWritten& written);
+    void AppendPageValues(const TColumnValues& values, size_t from, size_t to, bool dictionary, TBytes& page);
+    static void WritePage(TFileSink& sink, TCompressor& compressor, TPageBuffers& buffers, bool dictionaryPage,
+                          int32_t values, int32_t encoding, TWritten& written);
 
     const TColumnSpec& column_;
     TStatisticsBuilder statistics_;
@@ -131,9 +157,6 @@ private:
     // values smaller: the column's values are too varied for one, and later row groups are
     // written PLAIN without trying again.
     bool dictionaryPays_ = true;
-    TBytes page_;
-    TBytes compressed_;
-    TBytes header_;
 };
 
 }  // namespace qz::parquet

@@ -29,8 +29,21 @@ uint64_t HashBytes(std::span<const uint8_t> bytes) {
     return h ^ (h >> 29);
 }
 
+// Compared eight bytes at a time: the values are mostly short, and a call of memcmp would cost
+// more than the comparing.
 bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    if (a.size() != b.size()) return false;
+    size_t at = 0;
+    for (; a.size() - at >= 8; at += 8) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y) return false;
+    }
+    for (; at < a.size(); ++at) {
+        if (a[at] != b[at]) return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -26,13 +26,6 @@ const char* PhysicalName(TPhysical physical) {
     return "?";
 }
 
-template <typename T>
-std::span<const uint8_t> LittleEndian(T value, uint8_t (&bytes)[sizeof(T)]) {
-    static_assert(std::endian::native == std::endian::little);
-    std::memcpy(bytes, &value, sizeof(T));
-    return bytes;
-}
-
 __int128 PowerOfTen(int32_t digits) {
     __int128 p = 1;
     for (int32_t d = 0; d < digits; ++d) p *= 10;
@@ -54,6 +47,7 @@ TParquetWriter::TParquetWriter(TStream& sink, std::vector<TColumnSpec> columns, 
         chunks_.push_back(std::make_unique<TColumnChunk>(column));
         filling_.emplace_back(column);
         flushing_.emplace_back(column);
+        decimalLimits_.push_back(column.logical == TLogical::Decimal ? PowerOfTen(column.precision) : 0);
     }
     filled_.assign(columns_.size(), 0);
     sink_.Write(kMagic);
@@ -63,47 +57,24 @@ TParquetWriter::~TParquetWriter() {
     if (flusher_.joinable()) flusher_.join();
 }
 
-TColumnValues& TParquetWriter::Take(size_t column, TPhysical physical, const char* call) {
+void TParquetWriter::TakeFailed(size_t column, TPhysical physical, const char* call) const {
     if (finished_) throw std::logic_error(std::string(call) + " after Finish");
     if (column >= columns_.size()) throw std::logic_error(std::string(call) + ": no column " + std::to_string(column));
     const TColumnSpec& definition = columns_[column];
     if (definition.physical != physical)
         throw std::logic_error(std::string(call) + " on column \"" + definition.name + "\" of type " +
                                PhysicalName(definition.physical));
-    if (filled_[column] != 0)
-        throw std::logic_error(std::string(call) + ": column \"" + definition.name + "\" has a value this row already");
-    filled_[column] = 1;
-    ++filledCount_;
-    return filling_[column];
+    throw std::logic_error(std::string(call) + ": column \"" + definition.name + "\" has a value this row already");
+}
+
+void TParquetWriter::OutsideInt16(size_t column, int32_t value) const {
+    throw std::logic_error("AppendInt32: " + std::to_string(value) + " outside column \"" + columns_[column].name +
+                           "\"'s 16 bits");
 }
 
 void TParquetWriter::AppendNull(size_t column) {
     if (column >= columns_.size()) throw std::logic_error("AppendNull: no column " + std::to_string(column));
     buffered_ += Take(column, columns_[column].physical, "AppendNull").AppendNull();
-}
-
-void TParquetWriter::AppendBoolean(size_t column, bool value) {
-    const uint8_t byte = value ? 1 : 0;
-    buffered_ += Take(column, TPhysical::Boolean, "AppendBoolean").AppendFixed({&byte, 1});
-}
-
-void TParquetWriter::AppendInt32(size_t column, int32_t value) {
-    if (column < columns_.size() && columns_[column].logical == TLogical::Int16 &&
-        (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()))
-        throw std::logic_error("AppendInt32: " + std::to_string(value) + " outside column \"" +
-                               columns_[column].name + "\"'s 16 bits");
-    uint8_t bytes[4];
-    buffered_ += Take(column, TPhysical::Int32, "AppendInt32").AppendFixed(LittleEndian(value, bytes));
-}
-
-void TParquetWriter::AppendInt64(size_t column, int64_t value) {
-    uint8_t bytes[8];
-    buffered_ += Take(column, TPhysical::Int64, "AppendInt64").AppendFixed(LittleEndian(value, bytes));
-}
-
-void TParquetWriter::AppendDouble(size_t column, double value) {
-    uint8_t bytes[8];
-    buffered_ += Take(column, TPhysical::Double, "AppendDouble").AppendFixed(LittleEndian(value, bytes));
 }
 
 void TParquetWriter::AppendBytes(size_t column, std::string_view value) {
@@ -122,21 +93,19 @@ void TParquetWriter::AppendDecimal(size_t column, __int128 unscaled) {
     if (column >= columns_.size() || columns_[column].logical != TLogical::Decimal)
         throw std::logic_error("AppendDecimal on a column that is not a decimal");
     const TColumnSpec& definition = columns_[column];
-    const __int128 limit = PowerOfTen(definition.precision);
+    const __int128 limit = decimalLimits_[column];
     if (unscaled >= limit || unscaled <= -limit)
         throw std::logic_error("AppendDecimal: value has more than " + std::to_string(definition.precision) +
                                " digits for column \"" + definition.name + "\"");
     switch (definition.physical) {
     case TPhysical::Int32: {
-        uint8_t bytes[4];
         buffered_ += Take(column, TPhysical::Int32, "AppendDecimal")
-            .AppendFixed(LittleEndian(static_cast<int32_t>(unscaled), bytes));
+            .AppendWidth<4>(LittleEndian(static_cast<int32_t>(unscaled)).data());
         return;
     }
     case TPhysical::Int64: {
-        uint8_t bytes[8];
         buffered_ += Take(column, TPhysical::Int64, "AppendDecimal")
-            .AppendFixed(LittleEndian(static_cast<int64_t>(unscaled), bytes));
+            .AppendWidth<8>(LittleEndian(static_cast<int64_t>(unscaled)).data());
         return;
     }
     case TPhysical::FixedLenByteArray: {
@@ -176,6 +145,8 @@ void TParquetWriter::AwaitFlush() {
 void TParquetWriter::FlushRowGroup() {
     AwaitFlush();
     filling_.swap(flushing_);
+    // The next row group is about as large as this one: its buffers need not grow on the way.
+    for (size_t c = 0; c < filling_.size(); ++c) filling_[c].ReserveLike(flushing_[c]);
     buffered_ = 0;
     const int64_t rows = std::exchange(groupRows_, 0);
     const int64_t ordinal = rowGroupCount_++;
@@ -192,7 +163,7 @@ void TParquetWriter::WriteRowGroup(int64_t rows, int64_t ordinal) noexcept {
         int64_t compressed = 0;
         for (size_t c = 0; c < chunks_.size(); ++c) {
             const TColumnChunk::TWritten written =
-                chunks_[c]->Flush(flushing_[c], sink_, compressor_, options_.pageBytes, g);
+                chunks_[c]->Flush(flushing_[c], sink_, compressor_, options_.pageBytes, pages_, g);
             uncompressed += written.uncompressed;
             compressed += written.compressed;
             flushing_[c].Clear();

@@ -19,7 +19,10 @@
 #include "output/parquet/Schema.h"
 #include "platform/Streams.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <exception>
 #include <memory>
 #include <string>
@@ -50,12 +53,25 @@ public:
     ~TParquetWriter();
 
     void AppendNull(size_t column);
-    void AppendBoolean(size_t column, bool value);
+    void AppendBoolean(size_t column, bool value) {
+        const uint8_t byte = value ? 1 : 0;
+        buffered_ += Take(column, TPhysical::Boolean, "AppendBoolean").AppendWidth<1>(&byte);
+    }
     // Int32 columns; an Int16 column takes -32768..32767 only.
-    void AppendInt32(size_t column, int32_t value);
-    void AppendInt64(size_t column, int64_t value);
+    void AppendInt32(size_t column, int32_t value) {
+        if (column < columns_.size() && columns_[column].logical == TLogical::Int16 &&
+            (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())) {
+            OutsideInt16(column, value);
+        }
+        buffered_ += Take(column, TPhysical::Int32, "AppendInt32").AppendWidth<4>(LittleEndian(value).data());
+    }
+    void AppendInt64(size_t column, int64_t value) {
+        buffered_ += Take(column, TPhysical::Int64, "AppendInt64").AppendWidth<8>(LittleEndian(value).data());
+    }
     // NaN and infinities are kept as they are.
-    void AppendDouble(size_t column, double value);
+    void AppendDouble(size_t column, double value) {
+        buffered_ += Take(column, TPhysical::Double, "AppendDouble").AppendWidth<8>(LittleEndian(value).data());
+    }
     // ByteArray columns (text or binary; empty is a value, not null), or FixedLenByteArray
     // columns with exactly fixedLength bytes.
     void AppendBytes(size_t column, std::string_view value);
@@ -72,7 +88,24 @@ public:
     const std::vector<TColumnSpec>& Columns() const { return columns_; }
 
 private:
-    TColumnValues& Take(size_t column, TPhysical physical, const char* call);
+    // The column's values, for its value of this row: a call the column does not take throws.
+    TColumnValues& Take(size_t column, TPhysical physical, const char* call) {
+        if (finished_ || column >= columns_.size() || columns_[column].physical != physical || filled_[column] != 0)
+            [[unlikely]] {
+            TakeFailed(column, physical, call);
+        }
+        filled_[column] = 1;
+        ++filledCount_;
+        return filling_[column];
+    }
+    [[noreturn]] void TakeFailed(size_t column, TPhysical physical, const char* call) const;
+    [[noreturn]] void OutsideInt16(size_t column, int32_t value) const;
+    // A value's bytes as the machine holds them, which PLAIN takes (little-endian).
+    template <typename T>
+    static std::array<uint8_t, sizeof(T)> LittleEndian(T value) {
+        static_assert(std::endian::native == std::endian::little);
+        return std::bit_cast<std::array<uint8_t, sizeof(T)>>(value);
+    }
     // Hands the filled row group to the flushing thread, once the one before it is written.
     void FlushRowGroup();
     // Encodes and writes the row group in flushing_, then empties its buffers.
@@ -85,11 +118,13 @@ private:
     const TWriterOptions options_;
     TCompressor compressor_;
     std::vector<std::unique_ptr<TColumnChunk>> chunks_;  // the columns' encoders
+    TPageBuffers pages_;                                 // where every column's pages are made
     std::vector<TColumnValues> filling_;                 // the row group taking rows
     std::vector<TColumnValues> flushing_;                // the row group being written
     std::thread flusher_;
     std::exception_ptr flushError_;
     int64_t buffered_ = 0;  // bytes in filling_, as BufferedBytes counts them
+    std::vector<__int128> decimalLimits_;  // per Decimal column: 10^precision, which no value reaches
     std::vector<uint8_t> filled_;  // per column: has a value this row
     size_t filledCount_ = 0;
     int64_t rows_ = 0;
