@@ -167,15 +167,18 @@ TColumnChunk::TWritten TColumnChunk::Flush(const TColumnValues& values, TFileSin
     const std::span<const uint8_t> levels = values.Levels();
     const size_t rows = levels.size();
     const size_t nonNull = values.NonNull();
+    const bool dictionary = BuildDictionary(values);
+    // The bounds of a column with a dictionary are those of its distinct values.
     statistics_.Reset();
     statistics_.AddNulls(static_cast<int64_t>(rows - nonNull));
     if (values.Width() != 0) {
         statistics_.AddFixedValues(values.Plain(), values.Width());
+    } else if (dictionary) {
+        for (const std::span<const uint8_t> entry : dictionary_.Entries()) statistics_.Add(AsText(entry.subspan(4)));
     } else {
         for (size_t v = 0; v < nonNull; ++v) statistics_.Add(values.PlainValue(v).substr(4));
     }
 
-    const bool dictionary = BuildDictionary(values);
     TWritten written{sink.Position(), 0, 0};
     if (dictionary) {
         const std::span<const uint8_t> entries = dictionary_.Bytes();

@@ -30,6 +30,8 @@ public:
     std::span<const uint8_t> Bytes() const { return bytes_; }         // the dictionary page's values
     std::span<const uint32_t> Indices() const { return indices_; }    // every value's number
     size_t Size() const { return entries_.size(); }                    // distinct values
+    // Each distinct value's PLAIN bytes (its length and its bytes), in the values given to Build.
+    std::span<const std::span<const uint8_t>> Entries() const { return entries_; }
     int BitWidth() const { return bitWidth_; }
 
 private:

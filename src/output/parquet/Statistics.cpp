@@ -128,6 +128,36 @@ void TStatisticsBuilder::AddNumbers(std::span<const uint8_t> plain) {
     }
 }
 
+// The same for decimals of `width` big-endian bytes, compared as the numbers they are.
+void TStatisticsBuilder::AddBigEndianDecimals(std::span<const uint8_t> plain, size_t width) {
+    const size_t count = plain.size() / width;
+    const auto number = [&](size_t i) {
+        const uint8_t* p = plain.data() + i * width;
+        __int128 x = static_cast<int8_t>(p[0]);
+        for (size_t b = 1; b < width; ++b) x = x * 256 + p[b];
+        return x;
+    };
+    if (count == 0) return;
+    size_t least = 0, most = 0;
+    __int128 low = number(0), high = low;
+    for (size_t i = 1; i < count; ++i) {
+        const __int128 x = number(i);
+        if (x < low) {
+            low = x;
+            least = i;
+        }
+        if (high < x) {
+            high = x;
+            most = i;
+        }
+    }
+    const auto value = [&](size_t i) {
+        return std::string_view(reinterpret_cast<const char*>(plain.data() + i * width), width);
+    };
+    Add(value(least));
+    Add(value(most));
+}
+
 void TStatisticsBuilder::AddFixedValues(std::span<const uint8_t> plain, size_t width) {
     if (width == 0 || plain.size() % width != 0) throw std::logic_error("fixed-width values of the wrong size");
     switch (physical_) {
@@ -137,6 +167,9 @@ void TStatisticsBuilder::AddFixedValues(std::span<const uint8_t> plain, size_t w
     case TPhysical::Int64:
     case TPhysical::Double:
         if (width == 8) return physical_ == TPhysical::Int64 ? AddNumbers<int64_t>(plain) : AddNumbers<double>(plain);
+        break;
+    case TPhysical::FixedLenByteArray:
+        if (order_ == CompareSignedBigEndian && width <= sizeof(__int128)) return AddBigEndianDecimals(plain, width);
         break;
     default:
         break;

@@ -49,6 +49,7 @@ public:
 private:
     template <typename T>
     void AddNumbers(std::span<const uint8_t> plain);
+    void AddBigEndianDecimals(std::span<const uint8_t> plain, size_t width);
 
     TPhysical physical_;
     TValueOrder order_;

@@ -21,11 +21,12 @@ std::string Le(T value) {
     return bytes;
 }
 
-std::string Be9(__int128 value) {
-    TBytes bytes(9);
+std::string BigEndian(__int128 value, size_t width) {
+    TBytes bytes(width);
     PutBigEndian(value, bytes);
     return {bytes.begin(), bytes.end()};
 }
+std::string Be9(__int128 value) { return BigEndian(value, 9); }
 
 const __int128 kNines19 = static_cast<__int128>(9999999999999999999ULL);
 
@@ -150,6 +151,8 @@ TEST(Statistics, FixedValuesInOnePassLikeEachAdded) {
         {"int64", {"l", TPhysical::Int64}, 8},
         {"double", {"d", TPhysical::Double}, 8},
         {"decimal in 9 bytes", DecimalColumn("m", 19, 4), 9},
+        {"decimal in 16 bytes", DecimalColumn("w", 38, 2), 16},
+        {"decimal in 2 bytes", {"s", TPhysical::FixedLenByteArray, TLogical::Decimal, 4, 1, 2}, 2},
         {"boolean", {"b", TPhysical::Boolean}, 1},
     };
     for (const TTypeCase& t : types) {
@@ -164,7 +167,14 @@ TEST(Statistics, FixedValuesInOnePassLikeEachAdded) {
                 } else if (t.column.physical == TPhysical::Boolean) {
                     plain += static_cast<char>(pick(2));
                 } else if (t.width == 9) {
-                    plain += Be9(static_cast<__int128>(random() % 2000001) - 1000000);
+                    plain += pick(4) == 0 ? Be9(pick(2) == 0 ? kNines19 : -kNines19)
+                                          : Be9(static_cast<__int128>(random() % 2000001) - 1000000);
+                } else if (t.width == 16) {
+                    // Both halves drawn, the high one signed: numbers far beyond 64 bits either way.
+                    const __int128 high = static_cast<int64_t>(random() % 2001) - 1000;
+                    plain += BigEndian(high * (static_cast<__int128>(1) << 64) + static_cast<__int128>(random()), 16);
+                } else if (t.width == 2) {
+                    plain += BigEndian(static_cast<__int128>(random() % 19999) - 9999, 2);
                 } else if (t.width == 4) {
                     plain += Le(static_cast<int32_t>(random() % 201) - 100);
                 } else {
