@@ -361,6 +361,47 @@ bool Text(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
     return true;
 }
 
+// Numeric of at most 18 digits, written in its plainest form: blanks, "-", digits, and "." with
+// digits after it. What has more digits than the column or another form goes the general way.
+bool Numeric(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    const std::string_view field = r.Slice(static_cast<int64_t>(c.place.at), c.place.length).Text(w.Scratch());
+    const TScriptColumn& column = w.ScriptColumn(c);
+    size_t i = 0, end = field.size();
+    while (i < end && field[i] == ' ') ++i;
+    while (end > i && field[end - 1] == ' ') --end;
+    const bool negative = i < end && field[i] == '-';
+    if (negative) ++i;
+    uint64_t units = 0;
+    int32_t whole = 0;  // digits before the point, leading zeros not counted
+    const size_t wholeStart = i;
+    for (; i < end && IsDigit(field[i]); ++i) {
+        const int digit = field[i] - '0';
+        if (units == 0 && digit == 0) continue;
+        if (++whole > column.precision - column.scale) return false;
+        units = units * 10 + static_cast<uint64_t>(digit);
+    }
+    if (i == wholeStart) return false;
+    int32_t decimals = 0;
+    if (i < end && field[i] == '.') {
+        const size_t fractionStart = ++i;
+        for (; i < end && IsDigit(field[i]); ++i) {
+            const int digit = field[i] - '0';
+            if (decimals < column.scale) {
+                units = units * 10 + static_cast<uint64_t>(digit);
+                ++decimals;
+            } else if (digit != 0) {
+                return false;  // more decimals than the column
+            }
+        }
+        if (i == fractionStart) return false;
+    }
+    if (i != end) return false;
+    for (; decimals < column.scale; ++decimals) units *= 10;
+    const auto unscaled = static_cast<__int128>(units);
+    PutRowDecimal(w.Out(), negative ? -unscaled : unscaled);
+    return true;
+}
+
 // RAW: the bytes untrimmed.
 bool Raw(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
     return PutRowBytes(w.Out(), r.Slice(static_cast<int64_t>(c.place.at), c.place.length).Text(w.Scratch()));
@@ -389,6 +430,10 @@ TValueFromRecord ParquetValueFromRecordFor(const TScriptColumn& column, uint32_t
         {&fielddecode::Text, TParquetKind::Bytes, &fromrecord::Raw},
     };
     const TParquetKind kind = KindOf(column);
+    if (column.type->decode == &fielddecode::Numeric) {
+        // Digits enough for 64 bits.
+        return kind == TParquetKind::Decimal && column.precision <= 18 ? &fromrecord::Numeric : nullptr;
+    }
     // The amounts are decimals of 4 places in 19 digits.
     if (kind == TParquetKind::Decimal && (column.precision != 19 || column.scale != 4)) return nullptr;
     for (const Row& row : kRows) {

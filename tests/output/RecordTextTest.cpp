@@ -178,6 +178,18 @@ std::string TableBytes() {
             std::string bytes(FieldLength(f), '\0');
             const bool digits = f.type == aftNumeric && n % 2 == 0;
             for (char& b : bytes) b = digits ? "  -.0123456789"[next() % 14] : static_cast<char>(next());
+            // Numbers as a Numeric field usually holds them, some with more digits than it has.
+            if (n % 4 == 1 && f.type == aftNumeric) {
+                std::string number = next() % 3 == 0 ? "-" : "";
+                for (uint32_t d = 1 + next() % 9; d > 0; --d) number.push_back(static_cast<char>('0' + next() % 10));
+                if (next() % 2 == 0) number.push_back('.');
+                for (uint32_t d = number.back() == '.' ? 1 + next() % 5 : 0; d > 0; --d) {
+                    number.push_back(static_cast<char>('0' + next() % 10));
+                }
+                number.insert(0, next() % 3, ' ');
+                number.resize(bytes.size(), ' ');
+                bytes = number;
+            }
             // Every other record, values inside the calendar and amounts of a few decimals.
             if (n % 2 == 0 && FieldLength(f) == DefaultFieldLength(f.type)) {
                 const uint32_t day = 1721426 + next() % 3652059;
@@ -314,7 +326,7 @@ TEST(RecordText, WrittenFromTheBytesWhereTheFieldAllows) {
     for (const TColumnPlan& c : parquet.writer.Columns()) {
         if (c.valueFromRecord != nullptr) own += kFields[static_cast<size_t>(c.field)].name + ";";
     }
-    EXPECT_EQ(own, ";LOG;DAY;STR;DBL;INT;SHORT;TIM;TS;AUTO;RAWB;CUR;MON;LONG;CI;ROWV;MOD;UNK;T23;OVER;OVERS;");
+    EXPECT_EQ(own, ";LOG;NUMD;NUMI;DAY;STR;DBL;INT;SHORT;TIM;TS;AUTO;RAWB;CUR;MON;LONG;CI;ROWV;MOD;UNK;T23;OVER;OVERS;");
     TOutputDescription exact = Shape(TOutputFormat::Text, "\t", "");
     exact.options.ExactNumbers = true;
     Writer options(exact, reader, false);
