@@ -50,8 +50,12 @@ void NoteUnknownFields(TADT& reader, const TConversionSettings& settings, TWarni
 }
 
 // The threads that convert a table's records: /threads=, else one per core; at most a few per core.
+// A Parquet file's writer encodes and compresses its row groups on a thread of its own, busy for
+// the whole run: it counts as one of them.
 int TableThreads(const TConversionSettings& settings) {
-    return RecordThreads(settings.Threads > 0 ? settings.Threads : UsableCores(), UsableCores());
+    const int requested = settings.Threads > 0 ? settings.Threads : UsableCores();
+    const int writerThreads = settings.Format == TOutputFormat::Parquet ? 1 : 0;
+    return RecordThreads(std::max(1, requested - writerThreads), UsableCores());
 }
 
 // The data dictionary that a table's header names, or empty: a table bound to a dictionary
