@@ -110,6 +110,35 @@ constexpr uint64_t kPowersOfFive[kMaxFastPower + 1] = {
     7450580596923828125ull,
 };
 
+// The general format of a finite, non-zero v with 15 digits when v is the double nearest to a
+// decimal D of at most four places and fifteen digits (prices, amounts, most measures a table
+// holds), or 0. D is then the 15-digit rounding of v: D lies on the grid of v's 15th digit, and v
+// is within half a unit of its last place from D, far less than half a step of that grid.
+size_t FormatShortDecimal(char* buf, double v) {
+    constexpr double kPlaces = 10000;  // four places
+    const double scaled = v * kPlaces;
+    if (!(std::fabs(scaled) < 1e15)) return 0;
+    // Any integer near the scaled value will do: the test below tells whether it is D's.
+    const auto n = static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    if (n == 0 || static_cast<double>(n) / kPlaces != v) return 0;
+    static const char decimal = Locale().decimalSeparator;  // the profile never changes
+    char* p = buf;
+    if (n < 0) *p++ = '-';
+    const uint64_t u = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    p = digits::Unsigned(p, u / 10000);
+    uint32_t fraction = static_cast<uint32_t>(u % 10000);
+    if (fraction != 0) {
+        *p++ = decimal;
+        int places = 4;
+        for (; fraction % 10 == 0; fraction /= 10) --places;  // no trailing zeros
+        char four[8] = {};  // the four digits, then room for the fixed-size copy
+        digits::FourDigits(four, fraction);
+        std::memcpy(p, four + 4 - places, 4);
+        p += places;
+    }
+    return static_cast<size_t>(p - buf);
+}
+
 // The general format of a finite, non-zero v with 15 digits at buf by the fast way, or 0 when v
 // lies outside its range (the caller then takes the exact way).
 size_t Format15Fast(char* buf, double v) {
@@ -264,6 +293,7 @@ size_t FormatGeneral(char* buf, double v, int digits) {
         return 1;
     }
     if (digits == 15) {
+        if (const size_t length = FormatShortDecimal(buf, v)) return length;
         const size_t length = Format15Fast(buf, v);
         if (length != 0) return length;
     }

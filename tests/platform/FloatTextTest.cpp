@@ -314,7 +314,9 @@ TEST(FloatText, FastWayAgreesWithExactWay) {
                 int64_t n = 0;
                 for (int d = 0; d < digits; ++d) n = n * 10 + static_cast<int64_t>(random() % 10);
                 const int e = shortPower(random);
-                check(e < 0 ? static_cast<double>(n) / std::pow(10.0, -e) : static_cast<double>(n) * std::pow(10.0, e));
+                const double v = e < 0 ? static_cast<double>(n) / std::pow(10.0, -e) : static_cast<double>(n) * std::pow(10.0, e);
+                check(v);
+                check(-v);
                 break;
             }
             default: {
