@@ -12,6 +12,8 @@ namespace qz {
 
 class TLineWriter;
 class Variant;
+struct CodePage;
+struct FieldTypeRow;
 struct TColumnPlan;
 struct TScriptDialect;
 
@@ -28,6 +30,12 @@ enum class TWritten {
 // Writes the text of a column's value onto the writer's line; says what it wrote.
 using TValueWriter = TWritten (*)(TLineWriter& writer, const TColumnPlan& column, const Variant& value);
 
+// The writer that writes the same text as a format's valueWriter for a column whose value the
+// line writer reads from the record's bytes (TLineWriter::ColumnRecord), straight from those
+// bytes, for a field of the type (at its usual width) in a table of the given code page; nullptr
+// where the format has none and its valueWriter writes the value. Chosen once per column.
+using TRecordValueWriterFor = TValueWriter (*)(const FieldTypeRow& type, const CodePage* page);
+
 struct TFormatRow {
     TOutputFormat format;
     std::string_view name;       // the value of /format=, compared with a-z upper-cased
@@ -42,6 +50,7 @@ struct TFormatRow {
     bool framesRows;   // the rows are framed into statements of many rows (SQLite's INSERT)
     TValueWriter valueWriter;        // none: the delimited text's writers, chosen by the options
     const TScriptDialect* dialect;   // the database's, for a load script; none otherwise
+    TRecordValueWriterFor recordValueWriterFor = nullptr;  // none: valueWriter writes every value
 };
 
 // The formats' rows, defined in their own files.

@@ -99,6 +99,7 @@ void TLineWriter::PlanRecordTexts() {
     for (TColumnPlan& c : columns_) {
         c.fromRecord = nullptr;
         c.portableFromRecord = nullptr;
+        if (portable) c.text = format_.valueWriter;
         int64_t start = 0;
         uint32_t length = 0;
         bool hasDecimals = false;
@@ -108,6 +109,10 @@ void TLineWriter::PlanRecordTexts() {
             if (portable) {
                 c.portableFromRecord = TPortableReader::FromRecordFor(*c.type, start, length, dataLength);
                 fromRecord_ = fromRecord_ || c.portableFromRecord != nullptr;
+                // The format's own writer from the bytes, where it has one for the field.
+                if (c.portableFromRecord != nullptr && format_.recordValueWriterFor != nullptr) {
+                    if (const TValueWriter direct = format_.recordValueWriterFor(*c.type, page_)) c.text = direct;
+                }
             } else {
                 c.fromRecord = RecordTextFor(*c.type, start, length, hasDecimals, dataLength, TLineOut::kCopiedText);
             }

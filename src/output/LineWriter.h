@@ -233,6 +233,9 @@ public:
         }
         return portable_.Read(reader_, c.field, *c.type, value);
     }
+    // The record that the value of the column being written is read from (ReadPortable), where
+    // the plan reads it from the record's bytes; nullptr otherwise.
+    const ByteReader* ColumnRecord() const { return record_; }
     const TScriptColumn& ScriptColumn(const TColumnPlan& c) const { return scriptColumns_[c.optionColumn]; }
     std::string& Scratch() { return scratch_; }
     // Counts a value that its column cannot hold, written as null.

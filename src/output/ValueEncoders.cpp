@@ -66,48 +66,77 @@ constexpr std::array<char, 256> kEscapes = MakeEscapes();
 // The powers of ten that the short way below divides by (each an exact double).
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
-// The shortest text of x, as std::to_chars writes it, for the doubles that data mostly holds:
-// x the double nearest to m / 10^k, m an integer below 10^15 and k at most 8, written in fixed
-// notation. Returns the end of the text at p (at most 26 characters), or nullptr where the
-// general way must decide (other doubles, zero, and where the scientific notation is shorter).
+// Whether x is the double nearest to m / 10^k for an integer m below 10^15 and k at most 8
+// (x not zero, |x| below 10^15): then the least such k and its m. These are the doubles that
+// data mostly holds, amounts and measures of a few decimals.
+//
+// One test decides for every k: K is the largest k (at most 8) with |x| * 10^k below 10^15.
+// Where x is nearest to m / 10^k for some k <= K, |x| * 10^K lies within a quarter of the
+// integer M = m * 10^(K-k) (below 10^15 < 2^50, and |x| and the product each within 2^-53 of
+// the exact value), so it rounds to M, and M / 10^K (one correctly rounded division by an exact
+// power of ten) is x again. Conversely, when round(|x| * 10^K) / 10^K is x, the least k is K less
+// the trailing zeros of M, and m is M without them.
+bool ShortDecimalOf(double x, uint64_t& m, int& k) {
+    const double a = std::fabs(x);
+    if (!(a > 0) || !(a < 1e15)) return false;
+    int top = 8;
+    while (!(a * kPowersOfTen[top] < 1e15)) --top;  // a < 1e15: top stays at least 0
+    const double rounded = std::nearbyint(a * kPowersOfTen[top]);
+    if (rounded / kPowersOfTen[top] != a) return false;
+    m = static_cast<uint64_t>(rounded);
+    k = top;
+    while (k > 0 && m % 10 == 0) {
+        m /= 10;
+        --k;
+    }
+    return true;
+}
+
+// The n digits (least significant first) written at p, with the point k digits from the right
+// ("0." and zeros first where there are no more than k digits): the end of the text.
+char* WriteScaledDigits(char* p, int k, const char* digits, int n) {
+    if (k >= n) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = n; i < k; ++i) *p++ = '0';
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        *p++ = digits[i];
+        if (i == k && k != 0 && k < n) *p++ = '.';
+    }
+    return p;
+}
+
+// The digits of m, least significant first, into digits: their count.
+int ReversedDigits(uint64_t m, char* digits) {
+    int n = 0;
+    for (uint64_t v = m; v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    return n;
+}
+
+// The shortest text of x, as std::to_chars writes it, for the doubles of ShortDecimalOf, written
+// in fixed notation. Returns the end of the text at p (at most 26 characters), or nullptr where
+// the general way must decide (other doubles, zero, and where the scientific notation is shorter).
 //
 // The digits are the shortest: two decimals of at most 15 digits that are multiples of 10^-k
 // lie at least 10^-k apart, and a double below 10^15 * 10^-k has neighbours less than a fifth
-// of that away, so no other decimal of as few digits reads back as x. The division by an exact
-// power of ten rounds correctly, so the check m / 10^k == x says that x is the nearest double.
+// of that away, so no other decimal of as few digits reads back as x.
 char* WriteShortDecimalDouble(char* p, double x) {
-    const double a = std::fabs(x);
-    if (!(a > 0) || !(a < 1e15)) return nullptr;
-    for (int k = 0; k <= 8; ++k) {
-        const double scaled = a * kPowersOfTen[k];
-        if (!(scaled < 1e15)) return nullptr;
-        const double rounded = std::nearbyint(scaled);
-        if (rounded / kPowersOfTen[k] != a) continue;
-        auto m = static_cast<uint64_t>(rounded);
-        // The digits of m; for k = 0 its trailing zeros are no significant digits.
-        char digits[20];
-        int n = 0;
-        for (uint64_t v = m; v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-        int significant = n;
-        if (k == 0) {
-            for (int i = 0; i < n && digits[i] == '0'; ++i) --significant;
-        }
-        const int fixedLength = k == 0 ? n : k >= n ? k + 2 : n + 1;
-        const int scientificLength = significant + (significant > 1 ? 1 : 0) + 4;  // d.ddde+XX
-        if (fixedLength > scientificLength) return nullptr;
-        if (x < 0) *p++ = '-';
-        if (k >= n) {
-            *p++ = '0';
-            *p++ = '.';
-            for (int i = n; i < k; ++i) *p++ = '0';
-        }
-        for (int i = n - 1; i >= 0; --i) {
-            *p++ = digits[i];
-            if (i == k && k != 0 && k < n) *p++ = '.';
-        }
-        return p;
+    uint64_t m = 0;
+    int k = 0;
+    if (!ShortDecimalOf(x, m, k)) return nullptr;
+    char digits[20];
+    const int n = ReversedDigits(m, digits);
+    // For k = 0 the trailing zeros of m are no significant digits.
+    int significant = n;
+    if (k == 0) {
+        for (int i = 0; i < n && digits[i] == '0'; ++i) --significant;
     }
-    return nullptr;
+    const int fixedLength = k == 0 ? n : k >= n ? k + 2 : n + 1;
+    const int scientificLength = significant + (significant > 1 ? 1 : 0) + 4;  // d.ddde+XX
+    if (fixedLength > scientificLength) return nullptr;
+    if (x < 0) *p++ = '-';
+    return WriteScaledDigits(p, k, digits, n);
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -181,6 +210,18 @@ char* WriteExactDouble(char* p, double x) {
     if (std::isinf(x)) return put(x < 0 ? "-Infinity" : "Infinity");
     char* end = WriteShortDecimalDouble(p, x);
     return end != nullptr ? end : std::to_chars(p, p + kExactDoubleRoom, x).ptr;
+}
+
+char* WriteShortPlainDecimal(char* p, double x, int32_t& wholeDigits, int32_t& fractionDigits) {
+    uint64_t m = 0;
+    int k = 0;
+    if (!ShortDecimalOf(x, m, k)) return nullptr;
+    char digits[20];
+    const int n = ReversedDigits(m, digits);
+    wholeDigits = n > k ? n - k : 0;
+    fractionDigits = k;
+    if (x < 0) *p++ = '-';
+    return WriteScaledDigits(p, k, digits, n);
 }
 
 TValueEscaper::TValueEscaper(int delimiter) : escapes_(kEscapes) {
