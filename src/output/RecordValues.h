@@ -162,24 +162,39 @@ private:
     static TWritten DateTime(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
         const ByteReader* r = w.ColumnRecord();
         if (r == nullptr) return F::General(w, c, value);
+        // The value as SplitDateTime splits the date-time number that the decoder makes of the
+        // bytes: a day (from 1899-12-30) and the milliseconds of the day. For a time of day, and
+        // a timestamp's time, the number (day + ms / kMsPerDay, or day - ms / kMsPerDay before
+        // 1899-12-30, of magnitude below 2^22) holds the milliseconds within 0.05 of a
+        // millisecond, so that they round back to themselves. Other times of a Time or a
+        // TimeStamp field take the number's way.
+        int64_t day = 0;
+        int32_t ms = 0;
         double x = 0;
+        bool split = true;
         if constexpr (kField == kDate) {
             int32_t julianDay = 0;
             if (!fieldvalue::Date(*r, c.place.at, julianDay)) return Null(w);
-            x = static_cast<double>(julianDay - kJulianDayOfDateZero);
+            day = julianDay - kJulianDayOfDateZero;
         } else if constexpr (kField == kTime) {
-            int32_t ms = 0;
             if (!fieldvalue::Time(*r, c.place.at, ms)) return Null(w);
-            x = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+            if (ms < 0 || ms >= kMsPerDay) {
+                split = false;
+                x = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+            }
         } else {
-            int32_t julianDay = 0, ms = 0;
+            int32_t julianDay = 0;
             if (!fieldvalue::TimeStamp(*r, c.place.at, julianDay, ms)) return Null(w);
-            x = TimeStampValue(julianDay, ms);
+            day = julianDay - kJulianDayOfDateZero;
+            if (ms < 0 || ms >= kMsPerDay) {
+                split = false;
+                x = TimeStampValue(julianDay, ms);
+            }
         }
         TLineOut& out = w.Out();
         char* p = out.Room(kIsoDateTimeRoom + 2);
         if (F::kQuote != '\0') *p++ = F::kQuote;
-        char* end = WriteIsoDateTime(p, x, *c.type);
+        char* end = split ? WriteIsoDayAndTime(p, day, ms, *c.type) : WriteIsoDateTime(p, x, *c.type);
         // No text (outside the calendar): the format's writer says what it writes instead.
         if (end == nullptr) return F::General(w, c, value);
         // The portable value's kind follows the field's type.

@@ -26,6 +26,9 @@ bool AppendIsoDateTime(std::string& out, double x, const FieldTypeRow& type);
 // nullptr when the value has no date in the years 1 to 9999.
 inline constexpr size_t kIsoDateTimeRoom = 32;
 char* WriteIsoDateTime(char* p, double x, const FieldTypeRow& type);
+// The same text for a value split already, as SplitDateTime (platform/DateTime.h) splits it:
+// its day number (from 1899-12-30) and its milliseconds of the day, 0 to kMsPerDay - 1.
+char* WriteIsoDayAndTime(char* p, int64_t day, int32_t ms, const FieldTypeRow& type);
 inline bool AppendIsoDateTime(std::string& out, double x, int typeCode) {
     return AppendIsoDateTime(out, x, FieldTypeOf(typeCode));
 }
