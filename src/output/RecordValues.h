@@ -75,6 +75,7 @@ struct TRecordValues {
         if (decode == &fielddecode::Date) return &DateTime<kDate>;
         if (decode == &fielddecode::Time) return &DateTime<kTime>;
         if (decode == &fielddecode::TimeStamp) return &DateTime<kTimeStamp>;
+        if (decode == &fielddecode::Numeric) return &Numeric;
         // An 8-bit text in ASCII is its own UTF-8 in every code page.
         if (decode == &fielddecode::Text && !type.binary && page != nullptr) return &Text;
         return nullptr;
@@ -152,6 +153,50 @@ private:
         if (!F::DecimalFits(w, c, 15, 4)) return F::General(w, c, value);
         TLineOut& out = w.Out();
         out.MoveTo(WriteCurrencyText(out.Room(kValueTextRoom), units));
+        return TWritten::Text;
+    }
+
+    // Numeric: the digits as written, where the field's text is a plain decimal as it stands
+    // (blanks before it, then "-" and digits with at most one '.' followed by digits; no leading
+    // zero but that of "0", no "-0"), which ReadPlainDecimal (output/PortableValue.h) gives as
+    // it is; Null when blank.
+    static TWritten Numeric(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+        const ByteReader* r = w.ColumnRecord();
+        if (r == nullptr) return F::General(w, c, value);
+        const std::string_view text =
+            TrimControlRight(r->Slice(static_cast<int64_t>(c.place.at), c.place.length).Text(w.Scratch()));
+        if (text.empty()) return Null(w);
+        const char* q = text.data();
+        const char* const end = q + text.size();
+        while (q != end && *q == ' ') ++q;
+        const char* const first = q;
+        const bool negative = q != end && *q == '-';
+        if (negative) ++q;
+        const char* const wholeStart = q;
+        bool nonZero = false;
+        while (q != end && *q >= '0' && *q <= '9') nonZero = nonZero || *q++ != '0';
+        const auto whole = static_cast<int32_t>(q - wholeStart);
+        int32_t fraction = 0;
+        if (q != end && *q == '.') {
+            const char* const fractionStart = ++q;
+            const char* lastNonZero = q;
+            for (; q != end && *q >= '0' && *q <= '9'; ++q) {
+                if (*q != '0') lastNonZero = q + 1;
+            }
+            if (q == fractionStart) return F::General(w, c, value);  // no digit after the point
+            fraction = static_cast<int32_t>(lastNonZero - fractionStart);
+            nonZero = nonZero || fraction != 0;
+        }
+        if (q != end || whole == 0 || (whole > 1 && *wholeStart == '0') || (negative && !nonZero) ||
+            static_cast<size_t>(end - first) > kValueTextRoom) {
+            return F::General(w, c, value);
+        }
+        const int32_t wholeDigits = *wholeStart == '0' ? 0 : whole;
+        if (!F::DecimalFits(w, c, wholeDigits, fraction)) return F::General(w, c, value);
+        TLineOut& out = w.Out();
+        char* const p = out.Room(kValueTextRoom);
+        std::memcpy(p, first, static_cast<size_t>(end - first));
+        out.MoveTo(p + (end - first));
         return TWritten::Text;
     }
 

@@ -4,7 +4,9 @@
 // written with each line shape and format twice, once as planned and once with every value
 // decoded (DecodeEveryValue); the lines must be the same bytes. The records hold the edge values
 // of each type (Null markers, blanks, dates outside the calendar, NaN, negative zero, the ends
-// of the integers, Numeric texts that are no numbers) and then bytes drawn at random.
+// of the integers, Numeric texts that are no numbers, amounts with more decimals than a money
+// column keeps, texts with the characters each format escapes) and then bytes drawn at random
+// (with doubles of a few decimals, digits and printable texts among them), in several code pages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +87,8 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
         case aftNumeric:
             for (const char* t : {"-0.000", "  12.500", "1e5", "1.5E-3", "$FF", "$", "abc", "+7", "- 1",
                                   "99999999999", "0.0000001", "12345678901", "-9223372036854", " 1.5 \t",
-                                  ".5", "5.", "00012", "1,5"}) {
+                                  ".5", "5.", "00012", "1,5", "  -0", "0", "  0.000", "-0.5", "\t12.5",
+                                  "  -123456.789", "1234567890.1", "12.3 4", "-", "-.5", "0.0012"}) {
                 edges.push_back(std::string(t).substr(0, length));
             }
             break;
@@ -98,7 +101,9 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
         case aftDouble:
         case aftCurrency:
             for (double v : {-0.0, 0.0, nan, inf, -inf, 5e-324, 1e-5, 9.99999e-6, 1e15, 999999999999999.0,
-                             0.1 + 0.2, -1.5, 1.7976931348623157e308, 123456.789}) {
+                             0.1 + 0.2, -1.5, 1.7976931348623157e308, 123456.789, 0.12345, 1.00005, 0.99995,
+                             -0.00005, 123456789012.3456, 99999999999.99995, 1e-8, 1.5e-9, 12345678.9, 1e14,
+                             -100.0, 0.5, 9999999.99999999, 12.3456}) {
                 edges.push_back(DoubleBytes(v));
             }
             edges.push_back(Bytes8(0x8000000000000020ull));
@@ -134,7 +139,8 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
             }
             break;
         default:
-            for (const char* t : {"  a b  ", "\x01x\x1F", "x\0y", "\x80\xFF", "\"q\"\t,", "::", "  "}) {
+            for (const char* t : {"  a b  ", "\x01x\x1F", "x\0y", "\x80\xFF", "\"q\"\t,", "::", "  ", "it's",
+                                  "a\\b", "\x7F~", "x\ry", "caf\xE9", "plain text"}) {
                 edges.push_back(std::string(t, std::strlen(t) + (t[1] == '\0' ? 2 : 0)).substr(0, length));
             }
             break;
@@ -169,7 +175,18 @@ std::string TableBytes() {
         for (const FieldSpec& f : kFields) {
             std::string bytes(FieldLength(f), '\0');
             const bool digits = f.type == aftNumeric && n % 2 == 0;
-            for (char& b : bytes) b = digits ? "  -.0123456789"[next() % 14] : static_cast<char>(next());
+            const bool printable = (f.type == aftString || f.type == aftCIString) && n % 2 == 0;
+            for (char& b : bytes) {
+                b = digits      ? "  -.0123456789"[next() % 14]
+                    : printable ? static_cast<char>(0x20 + next() % 0x60)
+                                : static_cast<char>(next());
+            }
+            // Doubles and amounts of a few decimals, as tables mostly hold them (m / 10^k).
+            if ((f.type == aftDouble || f.type == aftCurrency) && bytes.size() == 8 && n % 2 == 0) {
+                const uint64_t m = uint64_t{next()} * next() % (n % 4 == 0 ? 1000000000000000ull : 10000000);
+                const double v = static_cast<double>(m) / std::pow(10.0, static_cast<int>(next() % 10));
+                bytes = DoubleBytes(n % 3 == 0 ? -v : v);
+            }
             r.values.push_back(Cell::Raw(bytes));
         }
         records.push_back(r);
@@ -193,6 +210,11 @@ TOutputDescription Shape(TOutputFormat format, const std::string& delimiter, con
     d.delimiter = delimiter;
     d.quoted = !qualifier.empty();
     d.qualifier = qualifier;
+    return d;
+}
+
+TOutputDescription InCodePage(TOutputDescription d, int codePage) {
+    d.options.CodePage = codePage;
     return d;
 }
 
@@ -240,6 +262,10 @@ TEST(RecordText, SameLinesAsTheDecodedValuesInEveryShapeAndFormat) {
         {"JSON lines", Shape(TOutputFormat::JsonLines, "", "")},
         {"PostgreSQL", Shape(TOutputFormat::PostgreSql, "", "")},
         {"SQLite", Shape(TOutputFormat::Sqlite, "", "")},
+        {"JSON lines, code page 866", InCodePage(Shape(TOutputFormat::JsonLines, "", ""), 866)},
+        {"PostgreSQL, code page 1251", InCodePage(Shape(TOutputFormat::PostgreSql, "", ""), 1251)},
+        {"SQLite, code page 437", InCodePage(Shape(TOutputFormat::Sqlite, "", ""), 437)},
+        {"JSON lines, no code page known", InCodePage(Shape(TOutputFormat::JsonLines, "", ""), 1)},
     };
     for (const ShapeCase& shape : shapes) {
         SCOPED_TRACE(shape.name);
