@@ -174,7 +174,9 @@ private:
         if (negative) ++q;
         const char* const wholeStart = q;
         bool nonZero = false;
-        while (q != end && *q >= '0' && *q <= '9') nonZero = nonZero || *q++ != '0';
+        for (; q != end && *q >= '0' && *q <= '9'; ++q) {
+            if (*q != '0') nonZero = true;
+        }
         const auto whole = static_cast<int32_t>(q - wholeStart);
         int32_t fraction = 0;
         if (q != end && *q == '.') {
