@@ -185,7 +185,9 @@ TEST(ExactDouble, ThePlainDecimalOfAShortDecimalIsThatOfItsShortestText) {
             char plain[32];
             int32_t whole = -1, fraction = -1;
             const char* end = WriteShortPlainDecimal(plain, x, whole, fraction);
-            if (v.shortDecimal) ASSERT_NE(end, nullptr) << shortest;
+            if (v.shortDecimal) {
+                ASSERT_NE(end, nullptr) << shortest;
+            }
             if (end == nullptr) continue;
             ASSERT_EQ(std::string_view(plain, static_cast<size_t>(end - plain)), expected) << shortest;
             ASSERT_EQ(whole, expectedWhole) << shortest;
@@ -206,7 +208,9 @@ TEST(IsoDateTime, FromTheDayAndTheMillisecondsAsFromTheNumber) {
         days.push_back(kMinDay - 3 + static_cast<int64_t>(random() % static_cast<uint64_t>(kMaxDay - kMinDay + 7)));
         times.push_back(static_cast<int32_t>(random() % 86400000));
     }
-    auto text = [](char* p, const char* end) { return end == nullptr ? std::string("(none)") : std::string(p, end); };
+    auto text = [](const char* p, const char* end) {
+        return end == nullptr ? std::string("(none)") : std::string(p, static_cast<size_t>(end - p));
+    };
     for (int type : {aftDate, aftTime, aftTimeStamp, aftModTime}) {
         const FieldTypeRow& row = FieldTypeOf(type);
         for (size_t i = 0; i < days.size(); ++i) {
