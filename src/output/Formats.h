@@ -6,14 +6,13 @@
 // its enumerator below, and its place in the table (output/Formats.cpp).
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 namespace qz {
 
-class ByteReader;
 class TLineWriter;
 class Variant;
+struct CodePage;
 struct TColumnPlan;
 struct TScriptColumn;
 struct TScriptDialect;
@@ -30,13 +29,12 @@ enum class TWritten {
 
 // Writes the text of a column's value onto the writer's line; says what it wrote.
 using TValueWriter = TWritten (*)(TLineWriter& writer, const TColumnPlan& column, const Variant& value);
-// Writes a column's value straight from the record's bytes (the field lies at the column's place,
-// wholly inside the record): true when written, false (nothing written) for a value it leaves to
-// the value writer.
-using TValueFromRecord = bool (*)(TLineWriter& writer, const TColumnPlan& column, const ByteReader& record);
-// Such a routine for a column of the script's description whose field, of the given length, lies
-// wholly inside the record; none when the format has none for it.
-using TValueFromRecordFor = TValueFromRecord (*)(const TScriptColumn& column, uint32_t length);
+
+// The writer that writes the same text as a format's valueWriter for a column whose value the
+// line writer reads from the record's bytes (TLineWriter::ColumnRecord), straight from those
+// bytes, for a column (its field at its type's usual width) in a table of the given code page;
+// nullptr where the format has none and its valueWriter writes the value. Chosen once per column.
+using TRecordValueWriterFor = TValueWriter (*)(const TScriptColumn& column, const CodePage* page);
 
 struct TFormatRow {
     TOutputFormat format;
@@ -52,9 +50,7 @@ struct TFormatRow {
     bool framesRows;   // the rows are framed into statements of many rows (SQLite's INSERT)
     TValueWriter valueWriter;        // none: the delimited text's writers, chosen by the options
     const TScriptDialect* dialect;   // the database's, for a load script; none otherwise
-    // The format's own routines that write values straight from the record's bytes, where it has
-    // some; the value writer writes every other value.
-    TValueFromRecordFor valueFromRecordFor = nullptr;
+    TRecordValueWriterFor recordValueWriterFor = nullptr;  // none: valueWriter writes every value
 };
 
 // The formats' rows, defined in their own files.

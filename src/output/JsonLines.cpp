@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "output/LineWriter.h"
+#include "output/RecordValues.h"
 #include "output/ValueEncoders.h"
 #include "platform/ValueText.h"
 
@@ -97,6 +98,19 @@ TWritten WriteJsonValue(TLineWriter& w, const TColumnPlan& c, const Variant& val
     return TWritten::Text;
 }
 
+// JSON's texts for the writers from the record's bytes (output/RecordValues.h).
+struct TJsonTexts {
+    static constexpr std::string_view kNull = "null", kTrue = "true", kFalse = "false";
+    static constexpr char kQuote = '"';
+    static constexpr bool kTimeStampT = true;
+    static constexpr bool kTimeWithDate = true;
+    static constexpr char kSpecial1 = '"', kSpecial2 = '\\';
+    static TWritten General(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+        return WriteJsonValue(w, c, value);
+    }
+    static bool DecimalFits(TLineWriter&, const TColumnPlan&, int32_t, int32_t) { return true; }
+};
+
 }  // namespace
 
 const TFormatRow kJsonLinesFormat = {
@@ -111,6 +125,7 @@ const TFormatRow kJsonLinesFormat = {
     .framesRows = false,
     .valueWriter = &WriteJsonValue,
     .dialect = nullptr,
+    .recordValueWriterFor = &TRecordValues<TJsonTexts>::For,
 };
 
 }  // namespace qz

@@ -99,7 +99,7 @@ void TLineWriter::PlanRecordTexts() {
     for (TColumnPlan& c : columns_) {
         c.fromRecord = nullptr;
         c.portableFromRecord = nullptr;
-        c.valueFromRecord = nullptr;
+        if (portable) c.text = format_.valueWriter;
         int64_t start = 0;
         uint32_t length = 0;
         bool hasDecimals = false;
@@ -108,11 +108,11 @@ void TLineWriter::PlanRecordTexts() {
             c.place = {static_cast<size_t>(std::max<int64_t>(start, 0)), length};
             if (portable) {
                 c.portableFromRecord = TPortableReader::FromRecordFor(*c.type, start, length, dataLength);
-                // Where the value can be read so, the format may have a routine of its own.
-                if (c.portableFromRecord != nullptr && format_.valueFromRecordFor != nullptr) {
-                    c.valueFromRecord = format_.valueFromRecordFor(ScriptColumn(c), length);
-                }
                 fromRecord_ = fromRecord_ || c.portableFromRecord != nullptr;
+                // The format's own writer from the bytes, where it has one for the field.
+                if (c.portableFromRecord != nullptr && format_.recordValueWriterFor != nullptr) {
+                    if (const TValueWriter direct = format_.recordValueWriterFor(ScriptColumn(c), page_)) c.text = direct;
+                }
             } else {
                 c.fromRecord = RecordTextFor(*c.type, start, length, hasDecimals, dataLength, TLineOut::kCopiedText);
             }

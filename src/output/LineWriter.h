@@ -63,8 +63,6 @@ struct TColumnPlan {
     TRecordTextFn fromRecord = nullptr;
     // The same for the value of JSON lines and the scripts (output/PortableValue.h).
     TPortableFromRecordFn portableFromRecord = nullptr;
-    // The format's own routine from the record's bytes, tried before its value writer.
-    TValueFromRecord valueFromRecord = nullptr;
     TFieldPlace place{0, 0};
     // Room to make in the line's chunk before the column: for the delimiter and the bounded texts
     // of this column and of the columns written from the record's bytes after it (0: made already).
@@ -235,6 +233,9 @@ public:
         }
         return portable_.Read(reader_, c.field, *c.type, value);
     }
+    // The record that the value of the column being written is read from (ReadPortable), where
+    // the plan reads it from the record's bytes; nullptr otherwise.
+    const ByteReader* ColumnRecord() const { return record_; }
     const TScriptColumn& ScriptColumn(const TColumnPlan& c) const { return scriptColumns_[c.optionColumn]; }
     std::string& Scratch() { return scratch_; }
     // The code page of the table's 8-bit texts (none: texts are read as empty).
@@ -273,8 +274,6 @@ private:
                 } else {
                     written = TWritten::NoText;
                 }
-            } else if (kFromRecord && c.valueFromRecord != nullptr && c.valueFromRecord(*this, c, *record)) {
-                written = TWritten::Text;
             } else if (kFromRecord && c.portableFromRecord != nullptr) {
                 // The format's writer reads the value from the record (ReadPortable).
                 record_ = record;

@@ -407,32 +407,42 @@ bool Raw(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
     return PutRowBytes(w.Out(), r.Slice(static_cast<int64_t>(c.place.at), c.place.length).Text(w.Scratch()));
 }
 
+// The value writer of a column read from the record: the routine, or where it leaves the value,
+// WriteParquetValue.
+template <bool (*kRoutine)(TLineWriter&, const TColumnPlan&, const ByteReader&)>
+TWritten FromRecord(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+    const ByteReader* record = w.ColumnRecord();
+    if (record != nullptr && kRoutine(w, c, *record)) return TWritten::Text;
+    return WriteParquetValue(w, c, value);
+}
+
 }  // namespace fromrecord
 
-TValueFromRecord ParquetValueFromRecordFor(const TScriptColumn& column, uint32_t) {
+TValueWriter ParquetValueFromRecordFor(const TScriptColumn& column, const CodePage*) {
+    using fromrecord::FromRecord;
     struct Row {
         FieldDecodeFn decode;
         TParquetKind kind;
-        TValueFromRecord write;
+        TValueWriter write;
     };
     static constexpr Row kRows[] = {
-        {&fielddecode::Logical, TParquetKind::Boolean, &fromrecord::Logical},
-        {&fielddecode::ShortInt, TParquetKind::Int16, &fromrecord::ShortInt},
-        {&fielddecode::Integer, TParquetKind::Int32, &fromrecord::Integer},
-        {&fielddecode::LongLong, TParquetKind::Int64, &fromrecord::LongLong},
-        {&fielddecode::Double, TParquetKind::Double, &fromrecord::Double},
-        {&fielddecode::Double, TParquetKind::Decimal, &fromrecord::Currency},
-        {&fielddecode::Money, TParquetKind::Decimal, &fromrecord::Money},
-        {&fielddecode::Date, TParquetKind::Date, &fromrecord::Date},
-        {&fielddecode::Time, TParquetKind::Time, &fromrecord::Time},
-        {&fielddecode::TimeStamp, TParquetKind::TimeStamp, &fromrecord::TimeStamp},
-        {&fielddecode::Text, TParquetKind::Text, &fromrecord::Text},
-        {&fielddecode::Text, TParquetKind::Bytes, &fromrecord::Raw},
+        {&fielddecode::Logical, TParquetKind::Boolean, &FromRecord<&fromrecord::Logical>},
+        {&fielddecode::ShortInt, TParquetKind::Int16, &FromRecord<&fromrecord::ShortInt>},
+        {&fielddecode::Integer, TParquetKind::Int32, &FromRecord<&fromrecord::Integer>},
+        {&fielddecode::LongLong, TParquetKind::Int64, &FromRecord<&fromrecord::LongLong>},
+        {&fielddecode::Double, TParquetKind::Double, &FromRecord<&fromrecord::Double>},
+        {&fielddecode::Double, TParquetKind::Decimal, &FromRecord<&fromrecord::Currency>},
+        {&fielddecode::Money, TParquetKind::Decimal, &FromRecord<&fromrecord::Money>},
+        {&fielddecode::Date, TParquetKind::Date, &FromRecord<&fromrecord::Date>},
+        {&fielddecode::Time, TParquetKind::Time, &FromRecord<&fromrecord::Time>},
+        {&fielddecode::TimeStamp, TParquetKind::TimeStamp, &FromRecord<&fromrecord::TimeStamp>},
+        {&fielddecode::Text, TParquetKind::Text, &FromRecord<&fromrecord::Text>},
+        {&fielddecode::Text, TParquetKind::Bytes, &FromRecord<&fromrecord::Raw>},
     };
     const TParquetKind kind = KindOf(column);
     if (column.type->decode == &fielddecode::Numeric) {
         // Digits enough for 64 bits.
-        return kind == TParquetKind::Decimal && column.precision <= 18 ? &fromrecord::Numeric : nullptr;
+        return kind == TParquetKind::Decimal && column.precision <= 18 ? &FromRecord<&fromrecord::Numeric> : nullptr;
     }
     // The amounts are decimals of 4 places in 19 digits.
     if (kind == TParquetKind::Decimal && (column.precision != 19 || column.scale != 4)) return nullptr;
@@ -514,7 +524,7 @@ const TFormatRow kParquetFormat = {
     .framesRows = false,
     .valueWriter = &WriteParquetValue,
     .dialect = nullptr,
-    .valueFromRecordFor = &ParquetValueFromRecordFor,
+    .recordValueWriterFor = &ParquetValueFromRecordFor,
 };
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "output/LineWriter.h"
+#include "output/RecordValues.h"
 #include "output/SqlScript.h"
 
 namespace qz {
@@ -168,6 +169,21 @@ TWritten WriteCopyValue(TLineWriter& w, const TColumnPlan& c, const Variant& val
     return TWritten::Text;
 }
 
+// COPY's texts for the writers from the record's bytes (output/RecordValues.h).
+struct TCopyTexts {
+    static constexpr std::string_view kNull = "\\N", kTrue = "t", kFalse = "f";
+    static constexpr char kQuote = '\0';
+    static constexpr bool kTimeStampT = false;
+    static constexpr bool kTimeWithDate = false;  // a time column holds none
+    static constexpr char kSpecial1 = '\\', kSpecial2 = '\\';
+    static TWritten General(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+        return WriteCopyValue(w, c, value);
+    }
+    static bool DecimalFits(TLineWriter& w, const TColumnPlan& c, int32_t whole, int32_t fraction) {
+        const TScriptColumn& column = w.ScriptColumn(c);
+        return column.precision <= 0 || (whole <= column.precision - column.scale && fraction <= column.scale);
+    }
+};
 
 // psql stops at the first error whatever its settings, so that a failed statement is never
 // followed by the rows read as statements.
@@ -201,6 +217,7 @@ const TFormatRow kPostgresFormat = {
     .framesRows = false,
     .valueWriter = &WriteCopyValue,
     .dialect = &kPostgresDialect,
+    .recordValueWriterFor = &TRecordValues<TCopyTexts>::For,
 };
 
 }  // namespace qz

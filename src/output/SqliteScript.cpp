@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "output/LineWriter.h"
+#include "output/RecordValues.h"
 #include "output/SqlScript.h"
 
 namespace qz {
@@ -110,6 +111,18 @@ TWritten WriteSqliteValue(TLineWriter& w, const TColumnPlan& c, const Variant& v
     }
     return TWritten::Text;
 }
+// SQLite's literals for the writers from the record's bytes (output/RecordValues.h).
+struct TSqliteTexts {
+    static constexpr std::string_view kNull = "NULL", kTrue = "1", kFalse = "0";
+    static constexpr char kQuote = '\'';
+    static constexpr bool kTimeStampT = false;
+    static constexpr bool kTimeWithDate = true;
+    static constexpr char kSpecial1 = '\'', kSpecial2 = '\'';
+    static TWritten General(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+        return WriteSqliteValue(w, c, value);
+    }
+    static bool DecimalFits(TLineWriter&, const TColumnPlan&, int32_t, int32_t) { return true; }
+};
 
 // The sqlite3 shell stops at the first error, so that rows never go into a table that was there
 // before.
@@ -144,6 +157,7 @@ const TFormatRow kSqliteFormat = {
     .framesRows = true,
     .valueWriter = &WriteSqliteValue,
     .dialect = &kSqliteDialect,
+    .recordValueWriterFor = &TRecordValues<TSqliteTexts>::For,
 };
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 #include "output/ValueEncoders.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -66,48 +67,92 @@ constexpr std::array<char, 256> kEscapes = MakeEscapes();
 // The powers of ten that the short way below divides by (each an exact double).
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
-// The shortest text of x, as std::to_chars writes it, for the doubles that data mostly holds:
-// x the double nearest to m / 10^k, m an integer below 10^15 and k at most 8, written in fixed
-// notation. Returns the end of the text at p (at most 26 characters), or nullptr where the
-// general way must decide (other doubles, zero, and where the scientific notation is shorter).
+// The powers of ten as integers.
+constexpr uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// A double nearest to m / 10^k for an integer m below 10^15 and k at most 8, as ShortDecimalOf
+// finds it: the part before the point, and the eight digits after it as EightDigitValues
+// (output/DigitText.h) gives them, with the count of those digits up to the last that is not
+// zero (the least k).
+struct TShortDecimal {
+    uint64_t whole;
+    uint64_t fractionWord;  // EightDigitValues of the digits after the point
+    int fractionDigits;
+};
+
+// Whether x is the double nearest to m / 10^k for an integer m below 10^15 and k at most 8
+// (x not zero, |x| below 10^15): these are the doubles that data mostly holds, amounts and
+// measures of a few decimals. Then the decimal, with the least such k.
+//
+// One test decides for every k: K is the largest k (at most 8) with |x| * 10^k below 10^15.
+// Where x is nearest to m / 10^k for some k <= K, |x| * 10^K lies within a quarter of the
+// integer M = m * 10^(K-k) (below 10^15 < 2^50, and |x| and the product each within 2^-53 of
+// the exact value), so it rounds to M, and M / 10^K (one correctly rounded division by an exact
+// power of ten) is x again. Conversely, when round(|x| * 10^K) / 10^K is x, the least k is K less
+// the trailing zeros of M (at most K of them).
+bool ShortDecimalOf(double x, TShortDecimal& d) {
+    const double a = std::fabs(x);
+    if (!(a > 0) || !(a < 1e15)) return false;
+    int top = 8;
+    while (!(a * kPowersOfTen[top] < 1e15)) --top;  // a < 1e15: top stays at least 0
+    const double rounded = std::nearbyint(a * kPowersOfTen[top]);
+    if (rounded / kPowersOfTen[top] != a) return false;
+    const auto m = static_cast<uint64_t>(rounded);
+    uint64_t fraction = 0;
+    if (top == 8) {
+        d.whole = m / 100000000;
+        fraction = m % 100000000;
+    } else {
+        d.whole = m / kIntegerPowersOfTen[top];
+        fraction = m % kIntegerPowersOfTen[top] * kIntegerPowersOfTen[8 - top];
+    }
+    d.fractionWord = digits::EightDigitValues(static_cast<uint32_t>(fraction));
+    // The digits' word holds the first digit in its lowest byte: its zero bytes at the top are
+    // the trailing zeros.
+    d.fractionDigits = fraction == 0 ? 0 : 8 - std::countl_zero(d.fractionWord) / 8;
+    return true;
+}
+
+// The decimal's digits at p in fixed notation, no sign: the end.
+char* WriteShortDecimal(char* p, const TShortDecimal& d) {
+    p = digits::Unsigned(p, d.whole);
+    if (d.fractionDigits == 0) return p;
+    *p++ = '.';
+    digits::StoreDigitWord(p, d.fractionWord | digits::kAsciiZeros);
+    return p + d.fractionDigits;
+}
+
+// The shortest text of x, as std::to_chars writes it, for the doubles of ShortDecimalOf, written
+// in fixed notation. Returns the end of the text at p (at most 26 characters), or nullptr where
+// the general way must decide (other doubles, zero, and where the scientific notation is shorter;
+// the bytes at p are then left changed).
 //
 // The digits are the shortest: two decimals of at most 15 digits that are multiples of 10^-k
 // lie at least 10^-k apart, and a double below 10^15 * 10^-k has neighbours less than a fifth
-// of that away, so no other decimal of as few digits reads back as x. The division by an exact
-// power of ten rounds correctly, so the check m / 10^k == x says that x is the nearest double.
+// of that away, so no other decimal of as few digits reads back as x.
 char* WriteShortDecimalDouble(char* p, double x) {
-    const double a = std::fabs(x);
-    if (!(a > 0) || !(a < 1e15)) return nullptr;
-    for (int k = 0; k <= 8; ++k) {
-        const double scaled = a * kPowersOfTen[k];
-        if (!(scaled < 1e15)) return nullptr;
-        const double rounded = std::nearbyint(scaled);
-        if (rounded / kPowersOfTen[k] != a) continue;
-        auto m = static_cast<uint64_t>(rounded);
-        // The digits of m; for k = 0 its trailing zeros are no significant digits.
-        char digits[20];
-        int n = 0;
-        for (uint64_t v = m; v != 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-        int significant = n;
-        if (k == 0) {
-            for (int i = 0; i < n && digits[i] == '0'; ++i) --significant;
+    TShortDecimal d;
+    if (!ShortDecimalOf(x, d)) return nullptr;
+    if (x < 0) *p++ = '-';
+    char* const first = p;
+    p = WriteShortDecimal(p, d);
+    if (d.whole == 0 || d.fractionDigits == 0) {
+        // Leading zeros after the point, or trailing zeros of a whole number: the scientific
+        // notation d.ddde+XX may be shorter. (With digits on both sides of the point the fixed
+        // notation is the shorter.)
+        int significant = 0;
+        if (d.fractionDigits == 0) {
+            significant = digits::DecimalLength(d.whole);
+            for (uint64_t v = d.whole; v % 10 == 0; v /= 10) --significant;
+        } else {
+            significant = d.fractionDigits;
+            for (const char* q = first + 2; *q == '0'; ++q) --significant;
         }
-        const int fixedLength = k == 0 ? n : k >= n ? k + 2 : n + 1;
-        const int scientificLength = significant + (significant > 1 ? 1 : 0) + 4;  // d.ddde+XX
+        const auto fixedLength = static_cast<int>(p - first);
+        const int scientificLength = significant + (significant > 1 ? 1 : 0) + 4;
         if (fixedLength > scientificLength) return nullptr;
-        if (x < 0) *p++ = '-';
-        if (k >= n) {
-            *p++ = '0';
-            *p++ = '.';
-            for (int i = n; i < k; ++i) *p++ = '0';
-        }
-        for (int i = n - 1; i >= 0; --i) {
-            *p++ = digits[i];
-            if (i == k && k != 0 && k < n) *p++ = '.';
-        }
-        return p;
     }
-    return nullptr;
+    return p;
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -126,16 +171,20 @@ bool AppendIsoDateTime(std::string& out, double x, const FieldTypeRow& type) {
 char* WriteIsoDateTime(char* p, double x, const FieldTypeRow& type) {
     DayAndTime split;
     if (!SplitDateTime(x, split)) return nullptr;
+    return WriteIsoDayAndTime(p, split.day, split.ms, type);
+}
+
+char* WriteIsoDayAndTime(char* p, int64_t dayNumber, int32_t ms, const FieldTypeRow& type) {
     int year = 0, month = 0, day = 0;
-    if (!DecodeDay(split.day, year, month, day)) return nullptr;
+    if (!DecodeDay(dayNumber, year, month, day)) return nullptr;
     IsoParts parts = PartsOf(type);
-    if (parts == IsoParts::Time && split.day != 0) parts = IsoParts::Both;
-    if (parts == IsoParts::DateAndAnyTime) parts = split.ms == 0 ? IsoParts::Date : IsoParts::Both;
+    if (parts == IsoParts::Time && dayNumber != 0) parts = IsoParts::Both;
+    if (parts == IsoParts::DateAndAnyTime) parts = ms == 0 ? IsoParts::Date : IsoParts::Both;
 
     // "YYYY-MM-DD HH:MM:SS.mmm"
     if (parts != IsoParts::Time) p = WriteIsoDate(p, year, month, day);
     if (parts == IsoParts::Both) *p++ = ' ';
-    if (parts != IsoParts::Date) p = WriteIsoTime(p, split.ms);
+    if (parts != IsoParts::Date) p = WriteIsoTime(p, ms);
     return p;
 }
 
@@ -181,6 +230,15 @@ char* WriteExactDouble(char* p, double x) {
     if (std::isinf(x)) return put(x < 0 ? "-Infinity" : "Infinity");
     char* end = WriteShortDecimalDouble(p, x);
     return end != nullptr ? end : std::to_chars(p, p + kExactDoubleRoom, x).ptr;
+}
+
+char* WriteShortPlainDecimal(char* p, double x, int32_t& wholeDigits, int32_t& fractionDigits) {
+    TShortDecimal d;
+    if (!ShortDecimalOf(x, d)) return nullptr;
+    wholeDigits = d.whole == 0 ? 0 : digits::DecimalLength(d.whole);
+    fractionDigits = d.fractionDigits;
+    if (x < 0) *p++ = '-';
+    return WriteShortDecimal(p, d);
 }
 
 TValueEscaper::TValueEscaper(int delimiter) : escapes_(kEscapes) {

@@ -26,6 +26,9 @@ bool AppendIsoDateTime(std::string& out, double x, const FieldTypeRow& type);
 // nullptr when the value has no date in the years 1 to 9999.
 inline constexpr size_t kIsoDateTimeRoom = 32;
 char* WriteIsoDateTime(char* p, double x, const FieldTypeRow& type);
+// The same text for a value split already, as SplitDateTime (platform/DateTime.h) splits it:
+// its day number (from 1899-12-30) and its milliseconds of the day, 0 to kMsPerDay - 1.
+char* WriteIsoDayAndTime(char* p, int64_t day, int32_t ms, const FieldTypeRow& type);
 inline bool AppendIsoDateTime(std::string& out, double x, int typeCode) {
     return AppendIsoDateTime(out, x, FieldTypeOf(typeCode));
 }
@@ -36,6 +39,12 @@ void AppendExactDouble(std::string& out, double x);
 // The same text written at p (room for kExactDoubleRoom characters); returns its end.
 inline constexpr size_t kExactDoubleRoom = 32;
 char* WriteExactDouble(char* p, double x);
+// The plain decimal (no exponent: "-" and digits with at most one '.') of the same text, where
+// x is a double that the short way of WriteExactDouble writes, nearest to m / 10^k for an integer
+// m below 10^15 and k at most 8 (x not zero): the text that ReadPlainDecimal
+// (output/PortableValue.h) makes of WriteExactDouble's, with its digits before the point and
+// after it. nullptr, with nothing written, for every other double. At most 26 characters.
+char* WriteShortPlainDecimal(char* p, double x, int32_t& wholeDigits, int32_t& fractionDigits);
 
 // No delimiter to escape (none, or one of more than one character).
 inline constexpr int kNoEscapedDelimiter = -1;

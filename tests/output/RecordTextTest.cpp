@@ -4,7 +4,9 @@
 // written with each line shape and format twice, once as planned and once with every value
 // decoded (DecodeEveryValue); the lines must be the same bytes. The records hold the edge values
 // of each type (Null markers, blanks, dates outside the calendar, NaN, negative zero, the ends
-// of the integers, Numeric texts that are no numbers) and then bytes drawn at random.
+// of the integers, Numeric texts that are no numbers, amounts with more decimals than a money
+// column keeps, texts with the characters each format escapes) and then bytes drawn at random
+// (with doubles of a few decimals, digits and printable texts among them), in several code pages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +87,8 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
         case aftNumeric:
             for (const char* t : {"-0.000", "  12.500", "1e5", "1.5E-3", "$FF", "$", "abc", "+7", "- 1",
                                   "99999999999", "0.0000001", "12345678901", "-9223372036854", " 1.5 \t",
-                                  ".5", "5.", "00012", "1,5"}) {
+                                  ".5", "5.", "00012", "1,5", "  -0", "0", "  0.000", "-0.5", "\t12.5",
+                                  "  -123456.789", "1234567890.1", "12.3 4", "-", "-.5", "0.0012"}) {
                 edges.push_back(std::string(t).substr(0, length));
             }
             break;
@@ -98,10 +101,12 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
         case aftDouble:
         case aftCurrency:
             for (double v : {-0.0, 0.0, nan, inf, -inf, 5e-324, 1e-5, 9.99999e-6, 1e15, 999999999999999.0,
-                             0.1 + 0.2, -1.5, 1.7976931348623157e308, 123456.789,
+                             0.1 + 0.2, -1.5, 1.7976931348623157e308, 123456.789, 0.12345, 1.00005, 0.99995,
+                             -0.00005, 123456789012.3456, 99999999999.99995, 1e-8, 1.5e-9, 12345678.9, 1e14,
+                             -100.0, 0.5, 9999999.99999999, 12.3456,
                              // Currency's rounding to 4 decimals at and around the half
-                             0.00005, -0.00005, 0.000049999999999999996, 1.00005, 2.00015, -7.123450000000001,
-                             999999999999999.9, -999999999999999.875, 1e-300}) {
+                             0.00005, 0.000049999999999999996, 2.00015, -7.123450000000001, 999999999999999.9,
+                             -999999999999999.875, 1e-300}) {
                 edges.push_back(DoubleBytes(v));
             }
             edges.push_back(Bytes8(0x8000000000000020ull));
@@ -142,7 +147,8 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
             }
             break;
         default:
-            for (const char* t : {"  a b  ", "\x01x\x1F", "x\0y", "\x80\xFF", "\"q\"\t,", "::", "  "}) {
+            for (const char* t : {"  a b  ", "\x01x\x1F", "x\0y", "\x80\xFF", "\"q\"\t,", "::", "  ", "it's",
+                                  "a\\b", "\x7F~", "x\ry", "caf\xE9", "plain text"}) {
                 edges.push_back(std::string(t, std::strlen(t) + (t[1] == '\0' ? 2 : 0)).substr(0, length));
             }
             break;
@@ -177,7 +183,18 @@ std::string TableBytes() {
         for (const FieldSpec& f : kFields) {
             std::string bytes(FieldLength(f), '\0');
             const bool digits = f.type == aftNumeric && n % 2 == 0;
-            for (char& b : bytes) b = digits ? "  -.0123456789"[next() % 14] : static_cast<char>(next());
+            const bool printable = (f.type == aftString || f.type == aftCIString) && n % 2 == 0;
+            for (char& b : bytes) {
+                b = digits      ? "  -.0123456789"[next() % 14]
+                    : printable ? static_cast<char>(0x20 + next() % 0x60)
+                                : static_cast<char>(next());
+            }
+            // Doubles and amounts of a few decimals, as tables mostly hold them (m / 10^k).
+            if ((f.type == aftDouble || f.type == aftCurrency) && bytes.size() == 8 && n % 2 == 0) {
+                const uint64_t m = uint64_t{next()} * next() % (n % 4 == 0 ? 1000000000000000ull : 10000000);
+                const double v = static_cast<double>(m) / std::pow(10.0, static_cast<int>(next() % 10));
+                bytes = DoubleBytes(n % 3 == 0 ? -v : v);
+            }
             // Numbers as a Numeric field usually holds them, some with more digits than it has.
             if (n % 4 == 1 && f.type == aftNumeric) {
                 std::string number = next() % 3 == 0 ? "-" : "";
@@ -190,14 +207,11 @@ std::string TableBytes() {
                 number.resize(bytes.size(), ' ');
                 bytes = number;
             }
-            // Every other record, values inside the calendar and amounts of a few decimals.
+            // Every other record, dates and timestamps inside the calendar.
             if (n % 2 == 0 && FieldLength(f) == DefaultFieldLength(f.type)) {
                 const uint32_t day = 1721426 + next() % 3652059;
                 if (f.type == aftDate) bytes = Le32(day);
                 if (f.type == aftTimeStamp || f.type == aftModTime) bytes = DayAndMs(day, next() % 86400000);
-                if (f.type == aftCurrency) {
-                    bytes = DoubleBytes((static_cast<double>(next()) - 2147483648.0) / std::pow(10.0, next() % 9));
-                }
             }
             r.values.push_back(Cell::Raw(bytes));
         }
@@ -222,6 +236,11 @@ TOutputDescription Shape(TOutputFormat format, const std::string& delimiter, con
     d.delimiter = delimiter;
     d.quoted = !qualifier.empty();
     d.qualifier = qualifier;
+    return d;
+}
+
+TOutputDescription InCodePage(TOutputDescription d, int codePage) {
+    d.options.CodePage = codePage;
     return d;
 }
 
@@ -270,6 +289,12 @@ TEST(RecordText, SameLinesAsTheDecodedValuesInEveryShapeAndFormat) {
         {"PostgreSQL", Shape(TOutputFormat::PostgreSql, "", "")},
         {"SQLite", Shape(TOutputFormat::Sqlite, "", "")},
         {"Parquet", Shape(TOutputFormat::Parquet, "", "")},
+        {"JSON lines, code page 866", InCodePage(Shape(TOutputFormat::JsonLines, "", ""), 866)},
+        {"PostgreSQL, code page 1251", InCodePage(Shape(TOutputFormat::PostgreSql, "", ""), 1251)},
+        {"SQLite, code page 437", InCodePage(Shape(TOutputFormat::Sqlite, "", ""), 437)},
+        {"Parquet, code page 1251", InCodePage(Shape(TOutputFormat::Parquet, "", ""), 1251)},
+        {"JSON lines, no code page known", InCodePage(Shape(TOutputFormat::JsonLines, "", ""), 1)},
+        {"Parquet, no code page known", InCodePage(Shape(TOutputFormat::Parquet, "", ""), 1)},
     };
     for (const ShapeCase& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -324,7 +349,7 @@ TEST(RecordText, WrittenFromTheBytesWhereTheFieldAllows) {
     parquet.Line(reader);
     std::string own = ";";
     for (const TColumnPlan& c : parquet.writer.Columns()) {
-        if (c.valueFromRecord != nullptr) own += kFields[static_cast<size_t>(c.field)].name + ";";
+        if (c.text != FormatRow(TOutputFormat::Parquet).valueWriter) own += kFields[static_cast<size_t>(c.field)].name + ";";
     }
     EXPECT_EQ(own, ";LOG;NUMD;NUMI;DAY;STR;DBL;INT;SHORT;TIM;TS;AUTO;RAWB;CUR;MON;LONG;CI;ROWV;MOD;UNK;T23;OVER;OVERS;");
     TOutputDescription exact = Shape(TOutputFormat::Text, "\t", "");

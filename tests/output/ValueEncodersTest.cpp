@@ -10,8 +10,11 @@
 #include <limits>
 #include <string>
 
+#include "adt/AdtDecode.h"
 #include "adt/AdtFormat.h"
+#include "output/PortableValue.h"
 #include "output/ValueEncoders.h"
+#include "platform/DateTime.h"
 
 namespace qz {
 namespace {
@@ -146,6 +149,91 @@ TEST(ExactDouble, TheShortWayWritesWhatToCharsWrites) {
             std::string out;
             AppendExactDouble(out, x);
             ASSERT_EQ(out, std::string(text, end)) << std::hexfloat << x;
+        }
+    }
+}
+
+// The plain decimal of a short decimal double is what ReadPlainDecimal makes of its shortest
+// text (fixed or scientific), digits counted alike; every double nearest to m / 10^k (m below
+// 10^15, k at most 8, not zero) has one; and the others none.
+TEST(ExactDouble, ThePlainDecimalOfAShortDecimalIsThatOfItsShortestText) {
+    std::mt19937_64 random(20261214);
+    struct Value {
+        double x;
+        bool shortDecimal;  // m / 10^k as above
+    };
+    std::vector<Value> values = {{1e-8, true},       {1.5e-8, false},  {1e-9, false},         {0.0001, true},
+                                 {1e14, true},        {1e15, false},    {999999999999999.0, true},
+                                 {99999999.99999999, false},            {9999999.99999999, true},
+                                 {0.1 + 0.2, false},  {0.0, false},     {5e-324, false},      {1e300, false},
+                                 {123456789012345.6, false},            {12345678.9, true},   {100.0, true}};
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t m = 1 + random() % (i % 2 == 0 ? 1000000 : 999999999999999ull);
+        const int k = static_cast<int>(random() % 9);
+        values.push_back({static_cast<double>(m) / std::pow(10.0, k), true});
+        const double bits = std::bit_cast<double>(random());
+        if (std::isfinite(bits)) values.push_back({bits, false});
+    }
+    for (const Value& v : values) {
+        for (double x : {v.x, -v.x}) {
+            char text[32];
+            const std::string shortest(text, std::to_chars(text, text + sizeof text, x).ptr);
+            std::string buffer;
+            std::string_view expected;
+            int32_t expectedWhole = -1, expectedFraction = -1;
+            ASSERT_TRUE(ReadPlainDecimal(shortest, buffer, expected, expectedWhole, expectedFraction)) << shortest;
+            char plain[32];
+            int32_t whole = -1, fraction = -1;
+            const char* end = WriteShortPlainDecimal(plain, x, whole, fraction);
+            if (v.shortDecimal) {
+                ASSERT_NE(end, nullptr) << shortest;
+            }
+            if (end == nullptr) continue;
+            ASSERT_EQ(std::string_view(plain, static_cast<size_t>(end - plain)), expected) << shortest;
+            ASSERT_EQ(whole, expectedWhole) << shortest;
+            ASSERT_EQ(fraction, expectedFraction) << shortest;
+        }
+    }
+}
+
+// A date-time given as its day and milliseconds has the text of the date-time number that the
+// decoders make of them: a Date field's day, a Time field's milliseconds, and a TimeStamp's
+// (or a ModTime's) day and milliseconds, at the ends of the calendar and of the day, and at
+// random.
+TEST(IsoDateTime, FromTheDayAndTheMillisecondsAsFromTheNumber) {
+    std::mt19937_64 random(20261215);
+    std::vector<int64_t> days = {0, 1, -1, kMinDay, kMinDay - 1, kMaxDay, kMaxDay + 1, 36525, -36525, 2958000};
+    std::vector<int32_t> times = {0, 1, 999, 1000, 43200000, 86399000, 86399998, 86399999};
+    for (int i = 0; i < 3000; ++i) {
+        days.push_back(kMinDay - 3 + static_cast<int64_t>(random() % static_cast<uint64_t>(kMaxDay - kMinDay + 7)));
+        times.push_back(static_cast<int32_t>(random() % 86400000));
+    }
+    auto text = [](const char* p, const char* end) {
+        return end == nullptr ? std::string("(none)") : std::string(p, static_cast<size_t>(end - p));
+    };
+    for (int type : {aftDate, aftTime, aftTimeStamp, aftModTime}) {
+        const FieldTypeRow& row = FieldTypeOf(type);
+        for (size_t i = 0; i < days.size(); ++i) {
+            const int64_t day = days[i];
+            char a[kIsoDateTimeRoom], b[kIsoDateTimeRoom];
+            if (type == aftDate) {
+                ASSERT_EQ(text(a, WriteIsoDayAndTime(a, day, 0, row)),
+                          text(b, WriteIsoDateTime(b, static_cast<double>(day), row)))
+                    << day;
+                continue;
+            }
+            for (size_t j = 0; j < times.size(); j += (type == aftTime ? 1 : 97)) {
+                const int32_t ms = times[(i + j) % times.size()];
+                if (type == aftTime) {
+                    ASSERT_EQ(text(a, WriteIsoDayAndTime(a, 0, ms, row)), text(b, WriteIsoDateTime(b, TimeOfDay(ms), row)))
+                        << ms;
+                    continue;
+                }
+                const double x = TimeStampValue(day + kJulianDayOfDateZero, ms);
+                ASSERT_EQ(text(a, WriteIsoDayAndTime(a, day, ms, row)), text(b, WriteIsoDateTime(b, x, row)))
+                    << "type " << type << " day " << day << " ms " << ms;
+            }
+            if (type == aftTime) break;  // every time once
         }
     }
 }
