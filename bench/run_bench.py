@@ -285,7 +285,7 @@ def main():
     if args.formats:
         for f in FORMATS:
             print(f"{f:10s} median {med[f]:.3f} s   (min {min(times[f]):.3f}, max {max(times[f]):.3f})   "
-                  f"ratio to plain {med[f] / med['plain']:.2f}   (target: at most 1.5); CPU time ratio "
+                  f"ratio to plain {med[f] / med['plain']:.2f}   (target: at most 1.25); CPU time ratio "
                   f"{statistics.median(CPU[f]) / statistics.median(CPU['plain']):.2f}")
     if args.pgdbf:
         print(f"pgdbf   median {med['pgdbf']:.3f} s   (min {min(times['pgdbf']):.3f}, max {max(times['pgdbf']):.3f}); "
