@@ -68,6 +68,7 @@ void TLineWriter::AddColumn(const TColumnSpec& given) {
             FitColumnName(scriptColumns_, scriptColumns_.size() - 1, format_.format, renamedKeys_);
             AppendJsonString(c.key, scriptColumns_.back().name);
             c.key.push_back(':');
+            if (c.key.size() <= TColumnPlan::kShortKey) std::copy(c.key.begin(), c.key.end(), c.shortKey.begin());
         }
     } else if (options_) {
         c.text = &OptionText;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -58,6 +59,10 @@ struct TColumnPlan {
     bool inPieces;               // a long memo of 8-bit contents is written in pieces
     bool fromBytes;              // the text is made from the field's bytes: no decoded value needed
     std::string key;             // written before the value: the JSON key with its colon
+    // A key of at most kShortKey bytes, and the bytes after it zero: copied whole, in one move of
+    // a fixed size, and the line moved on by the key's length.
+    static constexpr size_t kShortKey = 32;
+    std::array<char, kShortKey> shortKey{};
     // The plain text straight from the record's bytes (output/BoundedText.h), where the plan
     // found one for the field (none: the decoded value's text), and where the field lies.
     TRecordTextFn fromRecord = nullptr;
@@ -263,7 +268,15 @@ private:
             }
             if (!first) PutDelimiter();
             first = false;
-            if (kKeyed) out_.Put(c.key);
+            if (kKeyed) {
+                if (c.key.size() <= TColumnPlan::kShortKey) {
+                    char* const p = out_.Room(TColumnPlan::kShortKey);
+                    std::memcpy(p, c.shortKey.data(), TColumnPlan::kShortKey);
+                    out_.MoveTo(p + c.key.size());
+                } else {
+                    out_.Put(c.key);
+                }
+            }
             const size_t start = kQuoted ? out_.Offset() : 0;
             TWritten written;
             if (kFromRecord && c.fromRecord != nullptr) {
