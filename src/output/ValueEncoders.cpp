@@ -8,7 +8,6 @@
 
 #include "platform/DateTime.h"
 #include "platform/DigitText.h"
-#include "platform/FloatText.h"
 
 namespace qz {
 
@@ -229,9 +228,8 @@ char* WriteExactDouble(char* p, double x) {
     };
     if (std::isnan(x)) return put("NaN");
     if (std::isinf(x)) return put(x < 0 ? "-Infinity" : "Infinity");
-    if (char* end = WriteShortDecimalDouble(p, x)) return end;
-    if (char* end = WriteShortestDouble(p, x)) return end;
-    return std::to_chars(p, p + kExactDoubleRoom, x).ptr;
+    char* end = WriteShortDecimalDouble(p, x);
+    return end != nullptr ? end : std::to_chars(p, p + kExactDoubleRoom, x).ptr;
 }
 
 char* WriteShortPlainDecimal(char* p, double x, int32_t& wholeDigits, int32_t& fractionDigits) {

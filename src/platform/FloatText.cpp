@@ -238,74 +238,6 @@ size_t Format15Fast(char* buf, double v) {
     return static_cast<size_t>(p0 - buf);
 }
 
-// ---- The shortest digits ----
-//
-// The fewest significant digits that read back as v, the nearest such digits to v (exact ties to
-// the even digit), as the C++ library's shortest conversion finds them, by the fast way's exact
-// product: for 15, 16 and 17 digits in turn, n is the integer nearest to T = |v| * 10^p with that
-// many digits, and it reads back as v when it lies within half a gap between v and its
-// neighbours from T (at that bound only when v's significand is even, as such a tie reads back
-// to the even one; below a power of two the gap is half as wide). At 15 digits n's trailing
-// zeros dropped are the shortest digits: fewer digits that read back as v are also v rounded to
-// 15 digits. 17 digits always read back. For 1E-5 <= |v| < 1E15; false for other values.
-bool ShortestDigits(double a, uint64_t& n, int& exponent) {
-    constexpr uint64_t kTens[] = {1,           10,           100,           1000,           10000,
-                                  100000,      1000000,      10000000,      100000000,      1000000000,
-                                  10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-                                  1000000000000000, 10000000000000000, 100000000000000000};
-    const uint64_t bits = std::bit_cast<uint64_t>(a);
-    const int exponentField = static_cast<int>(bits >> 52);
-    if (exponentField == 0 || !(a >= 1e-5 && a < 1e15)) return false;
-    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-    const uint64_t significand = fraction | (uint64_t{1} << 52);
-    const int e = exponentField - 1075;
-    const bool even = (significand & 1) == 0;
-    const bool narrowBelow = fraction == 0;  // a power of two: the double below is half as far
-    int k = ((exponentField - 1023) * 78913) >> 18;  // the first digit's exponent, or one less
-    for (int length = 15; length <= 17; ++length) {
-        for (int tries = 0;; ++tries) {
-            const int p = length - 1 - k;
-            const int shift = -(e + p);
-            if (tries == 3 || p < 0 || p > kMaxFastPower || shift < 1 || shift > 60) return false;
-            // T = product / 2^shift, product < 2^53 * 5^27 < 2^116.
-            const unsigned __int128 product = static_cast<unsigned __int128>(significand) * kPowersOfFive[p];
-            const auto whole = static_cast<uint64_t>(product >> shift);
-            if (whole >= kTens[length]) {
-                ++k;
-                continue;
-            }
-            if (whole < kTens[length - 1]) {
-                --k;
-                continue;
-            }
-            const unsigned __int128 rest = product - (static_cast<unsigned __int128>(whole) << shift);
-            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-            uint64_t nearest = whole;
-            if (rest > half || (rest == half && (whole & 1) != 0)) ++nearest;
-            // In quarters of 2^-shift: T, n, and the half gaps above and below v (v's gap to
-            // its neighbour is 5^p in units of 2^-shift).
-            const unsigned __int128 t4 = product << 2;
-            const unsigned __int128 n4 = static_cast<unsigned __int128>(nearest) << (shift + 2);
-            const unsigned __int128 above = static_cast<unsigned __int128>(kPowersOfFive[p]) << 1;
-            const unsigned __int128 below = narrowBelow ? above >> 1 : above;
-            const unsigned __int128 gap = n4 >= t4 ? n4 - t4 : t4 - n4;
-            const unsigned __int128 bound = n4 >= t4 ? above : below;
-            if (gap < bound || (gap == bound && even)) {
-                int scale = p;
-                while (nearest % 10 == 0) {
-                    nearest /= 10;
-                    --scale;
-                }
-                n = nearest;
-                exponent = digits::DecimalLength(nearest) - 1 - scale;
-                return true;
-            }
-            break;  // more digits
-        }
-    }
-    return false;
-}
-
 // Copies the digits from `from` on; the copy has a fixed size, so that it is a few moves rather
 // than a call, and what lies past the wanted digits is overwritten or left unused.
 inline char* CopyDigits(char* p, const DecimalDigits& d, int from, int count) {
@@ -368,50 +300,6 @@ size_t FormatGeneral(char* buf, double v, int digits) {
     DecimalDigits d;
     RoundToDigitsExact(v, digits, d);
     return Layout(buf, v < 0, d);
-}
-
-char* WriteShortestDouble(char* p, double v) {
-    uint64_t n = 0;
-    int exponent = 0;
-    if (!ShortestDigits(std::fabs(v), n, exponent)) return nullptr;
-    char text[24];
-    const int count = digits::DecimalLength(n);
-    digits::Unsigned(text, n);
-    if (v < 0) *p++ = '-';
-    // The shorter of the fixed and the scientific notation, the fixed one when they tie.
-    const int fixed = exponent >= count - 1 ? exponent + 1 : exponent >= 0 ? count + 1 : count + 1 - exponent;
-    const int absExponent = exponent < 0 ? -exponent : exponent;
-    const int scientific = count + (count > 1 ? 1 : 0) + 2 + (absExponent < 100 ? 2 : 3);
-    if (fixed <= scientific) {
-        if (exponent >= count - 1) {
-            std::memcpy(p, text, static_cast<size_t>(count));
-            p += count;
-            for (int i = count; i <= exponent; ++i) *p++ = '0';
-        } else if (exponent >= 0) {
-            std::memcpy(p, text, static_cast<size_t>(exponent + 1));
-            p += exponent + 1;
-            *p++ = '.';
-            std::memcpy(p, text + exponent + 1, static_cast<size_t>(count - exponent - 1));
-            p += count - exponent - 1;
-        } else {
-            *p++ = '0';
-            *p++ = '.';
-            for (int i = -1; i > exponent; --i) *p++ = '0';
-            std::memcpy(p, text, static_cast<size_t>(count));
-            p += count;
-        }
-        return p;
-    }
-    *p++ = text[0];
-    if (count > 1) {
-        *p++ = '.';
-        std::memcpy(p, text + 1, static_cast<size_t>(count - 1));
-        p += count - 1;
-    }
-    *p++ = 'e';
-    *p++ = exponent < 0 ? '-' : '+';
-    if (absExponent >= 100) *p++ = static_cast<char>('0' + absExponent / 100);
-    return digits::TwoDigits(p, static_cast<uint32_t>(absExponent % 100));
 }
 
 size_t FormatGeneralExact(char* buf, double v, int digits) {

@@ -19,8 +19,4 @@ size_t FormatGeneral(char* buf, double v, int digits);
 // The same text, always by the exact way: the reference the fast way is checked against.
 size_t FormatGeneralExact(char* buf, double v, int digits);
 
-// The shortest text that reads back as v, as std::to_chars(first, last, v) writes it (at most 24
-// characters), for 1E-5 <= |v| < 1E15; nullptr, with nothing written, for other values.
-char* WriteShortestDouble(char* p, double v);
-
 }  // namespace qz

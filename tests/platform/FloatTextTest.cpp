@@ -5,7 +5,6 @@
 #include <bit>
 #include <cctype>
 #include <cfloat>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -330,56 +329,6 @@ TEST(FloatText, FastWayAgreesWithExactWay) {
         if (HasFailure()) return;
     }
     RecordProperty("compared", std::to_string(compared));
-}
-
-// The shortest text that reads back as the double is the C++ library's shortest conversion,
-// character for character, wherever WriteShortestDouble writes one (1E-5 to 1E15), and it writes
-// one for every double of that range: any bits of the binades in and around it, decimals of up
-// to 17 digits, the powers of two (where the double below is nearer than the one above) and of
-// ten with their neighbours, negative or not.
-TEST(FloatText, ShortestTextIsTheLibrarysShortestText) {
-    std::mt19937_64 random(31);
-    int64_t written = 0;
-    auto check = [&](double v) {
-        char mine[64];
-        char library[64];
-        const char* end = WriteShortestDouble(mine, v);
-        const bool inRange = std::fabs(v) >= 1e-5 && std::fabs(v) < 1e15;
-        ASSERT_EQ(end != nullptr, inRange) << v;
-        if (end == nullptr) return;
-        ++written;
-        const char* libraryEnd = std::to_chars(library, library + sizeof library, v).ptr;
-        char bits[32];
-        std::snprintf(bits, sizeof bits, "%a", v);
-        ASSERT_EQ(std::string_view(mine, static_cast<size_t>(end - mine)),
-                  std::string_view(library, static_cast<size_t>(libraryEnd - library)))
-            << bits;
-    };
-    for (int k = -7; k <= 16; ++k) {
-        double v = std::pow(10.0, k);
-        for (int i = 0; i < 20; ++i) v = std::nextafter(v, 0.0);
-        for (int i = 0; i < 40; ++i, v = std::nextafter(v, HUGE_VAL)) check(v);
-    }
-    for (int i = 0; i < 2000000 && !HasFailure(); ++i) {
-        double v = 0;
-        switch (i % 4) {
-            case 0:
-                v = std::bit_cast<double>((uint64_t{1023 - 20 + random() % 72} << 52) | (random() >> 12));
-                break;
-            case 1:
-                v = static_cast<double>(random() % 100000000000000000ull) / std::pow(10.0, static_cast<int>(random() % 22));
-                break;
-            case 2:
-                v = static_cast<double>(random() % 10000000) / std::pow(10.0, static_cast<int>(random() % 12));
-                break;
-            default:
-                v = std::bit_cast<double>(uint64_t{1023 - 20 + random() % 72} << 52);
-                if (random() % 3 != 0) v = std::nextafter(v, random() % 2 == 0 ? 0.0 : HUGE_VAL);
-                break;
-        }
-        check(random() % 2 == 0 ? v : -v);
-    }
-    EXPECT_GT(written, 1000000);
 }
 
 // The same comparison on the borders named one by one and on plain random bit patterns: every
