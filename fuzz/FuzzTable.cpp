@@ -1,11 +1,13 @@
 // Fuzz target: a table file (and, when the input holds one, a memo file) of arbitrary bytes,
-// loaded the way the converter loads it and read record by record, three ways:
+// loaded the way the converter loads it and read record by record, four ways:
 //   1. the converter's path: LoadRecord and DecodeField per field, each value written as the
 //      converter writes it (AppendFieldText) and as the database scripts write it (read as a
 //      portable value; a plain decimal must read back as itself);
 //   2. the event path: ReadRecord with OnCellValue and OnRecordStatusChanged, whose values
 //      must equal those of the first path;
-//   3. full loading (LoadOnDemand false) into the sheet model through the default handlers.
+//   3. full loading (LoadOnDemand false) into the sheet model through the default handlers;
+//   4. the line writer of each format, once with the values it writes straight from the
+//      record's bytes and once with every value decoded: the lines must be the same bytes.
 // Loading may end only with the reader's own errors; any other exception is a finding.
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "output/PortableValue.h"
 #include "output/SqlScript.h"
 #include "output/FieldText.h"
+#include "output/LineWriter.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 
@@ -178,6 +181,61 @@ void LoadFully(const qz::fuzz::TableInput& in) {
     }
 }
 
+// Every field's line in each format, written as planned (values straight from the record's
+// bytes where the writer has a way) and with every value decoded: the same bytes.
+void WriteLinesBothWays(const qz::fuzz::TableInput& in) {
+    qz::TMemoryStream stream(std::vector<unsigned char>(in.table.begin(), in.table.end()));
+    qz::TADT reader;
+    Configure(reader, in.flags);
+    try {
+        reader.LoadFromStream(stream);
+    } catch (const qz::Exception& e) {
+        CheckLoadError(e);
+        return;
+    }
+    const int32_t fields = reader.FieldCount();
+    if (fields < 1) return;
+    std::vector<qz::Variant> values(static_cast<size_t>(fields));
+    auto valueOf = [&](const qz::TColumnPlan& c) -> const qz::Variant* {
+        qz::Variant& v = values[static_cast<size_t>(c.field)];
+        qz::TAlignment alignment = qz::taLeftJustify;
+        qz::TQziCellType cellType = qz::ictUnknown;
+        if (!reader.DecodeField(c.field, v, alignment, cellType)) v.SetNull();
+        return &v;
+    };
+    for (const qz::TOutputFormat format : {qz::TOutputFormat::Text, qz::TOutputFormat::JsonLines,
+                                           qz::TOutputFormat::PostgreSql, qz::TOutputFormat::Sqlite,
+                                           qz::TOutputFormat::Parquet}) {
+        qz::TOutputDescription description;
+        description.format = format;
+        description.delimiter = "\t";
+        qz::TLineWriter planned(description);
+        qz::TLineWriter decoded(description);
+        for (int32_t i = 0; i < fields; ++i) {
+            qz::FieldDescriptor descriptor;
+            reader.GetFieldDescriptor(i, descriptor);
+            const qz::TColumnSpec column{i, reader.FieldType(i), reader.FieldName(i), descriptor.FieldLength(),
+                                         descriptor.FieldDecimals()};
+            planned.AddColumn(column);
+            decoded.AddColumn(column);
+        }
+        planned.ReadBytesFrom(&reader);
+        decoded.ReadBytesFrom(&reader);
+        decoded.DecodeEveryValue();
+        std::string a, b;
+        int64_t budget = kCellBudget;
+        for (int64_t n = 0; reader.RecordInFile(n) && budget > 0; ++n, budget -= fields) {
+            if (reader.LoadRecord(n) != qz::TAdtRecordState::Delivered) continue;
+            a.clear();
+            b.clear();
+            planned.WriteRecord(a, valueOf);
+            decoded.WriteRecord(b, valueOf);
+            if (a != b) Finding("a line differs from the decoded values' line", "record " + std::to_string(n));
+        }
+        if (planned.UnfitValues() != decoded.UnfitValues()) Finding("unfit values differ", "");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -192,8 +250,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qz::fuzz::WriteScratchMemo(in);
     ReadBothWays(in);
     // FieldCount (header bytes 358-359; missing bytes read as zero) decides whether the table
-    // is narrow enough to load whole into the sheet model.
+    // is narrow enough to load whole into the sheet model, and to be written in every format
+    // (the keys and column names are made unique one against the other).
     const auto byteAt = [&in](size_t i) { return i < in.table.size() ? static_cast<uint8_t>(in.table[i]) : 0; };
-    if ((byteAt(358) | byteAt(359) << 8) <= kFullLoadFieldLimit) LoadFully(in);
+    if ((byteAt(358) | byteAt(359) << 8) <= kFullLoadFieldLimit) {
+        LoadFully(in);
+        WriteLinesBothWays(in);
+    }
     return 0;
 }
