@@ -12,27 +12,6 @@ namespace qz {
 
 namespace {
 
-// Whether a UTF-8 text is written in a JSON string as it is (no '"', '\\' or control
-// character), eight bytes at a time.
-bool PlainJsonText(std::string_view text) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHigh = kOnes * 0x80;
-    // A byte of w is zero (or, for the bytes below 32, below 32) where its high bit is set here.
-    auto zeroBytes = [](uint64_t w) { return (w - kOnes) & ~w & kHigh; };
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, text.data() + i, 8);
-        const uint64_t below32 = (w - kOnes * 0x20) & ~w & kHigh;
-        if ((below32 | zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\'))) != 0) return false;
-    }
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == '"' || c == '\\') return false;
-    }
-    return true;
-}
-
 // A value as JSON: null, true and false, numbers, texts as strings, bytes in base64.
 TWritten WriteJsonValue(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
     TLineOut& out = w.Out();
@@ -77,7 +56,7 @@ TWritten WriteJsonValue(TLineWriter& w, const TColumnPlan& c, const Variant& val
             break;
         }
         case TValueKind::Text:
-            if (v.text.size() <= TLineOut::kCopiedText && PlainJsonText(v.text)) {
+            if (v.text.size() <= TLineOut::kCopiedText && TextWithout<false>(v.text, '"', '\\')) {
                 out.push_back('"');
                 out.append(v.text);
                 out.push_back('"');

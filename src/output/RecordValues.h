@@ -22,19 +22,21 @@
 
 namespace qz {
 
-// Whether every byte of text is printable ASCII (0x20 to 0x7F) and neither a nor b, eight bytes
-// at a time.
-inline bool PrintableAsciiWithout(std::string_view text, char a, char b) {
+// Whether no byte of text is a control character (below 0x20), a or b, and with kAsciiOnly none
+// is 0x80 or above either, eight bytes at a time. A word test may answer false for a text that
+// holds none of them (a borrow from a byte below 0x20 into the next byte), never true for one
+// that does: the texts it answers false for take the careful way.
+template <bool kAsciiOnly>
+inline bool TextWithout(std::string_view text, char a, char b) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = kOnes * 0x80;
-    // The high bit of a byte is set here where the byte of w is zero (where no byte has its high
-    // bit set, which the first test rules out).
+    // The high bit of a byte below 0x80 is set here where the byte of w is zero.
     auto zeroBytes = [](uint64_t w) { return (w - kOnes) & ~w & kHigh; };
     size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t w = 0;
         std::memcpy(&w, text.data() + i, 8);
-        if ((w & kHigh) != 0) return false;
+        if (kAsciiOnly && (w & kHigh) != 0) return false;
         const uint64_t below32 = (w - kOnes * 0x20) & ~w & kHigh;
         if ((below32 | zeroBytes(w ^ (kOnes * static_cast<unsigned char>(a))) |
              zeroBytes(w ^ (kOnes * static_cast<unsigned char>(b)))) != 0) {
@@ -43,7 +45,7 @@ inline bool PrintableAsciiWithout(std::string_view text, char a, char b) {
     }
     for (; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c >= 0x80 || text[i] == a || text[i] == b) return false;
+        if (c < 0x20 || (kAsciiOnly && c >= 0x80) || text[i] == a || text[i] == b) return false;
     }
     return true;
 }
@@ -267,7 +269,7 @@ private:
         if (r == nullptr) return F::General(w, c, value);
         const std::string_view text =
             TrimControl(r->Slice(static_cast<int64_t>(c.place.at), c.place.length).Text(w.Scratch()));
-        if (text.size() > TLineOut::kCopiedText || !PrintableAsciiWithout(text, F::kSpecial1, F::kSpecial2)) {
+        if (text.size() > TLineOut::kCopiedText || !TextWithout<true>(text, F::kSpecial1, F::kSpecial2)) {
             return F::General(w, c, value);
         }
         TLineOut& out = w.Out();

@@ -86,18 +86,17 @@ void TStatisticsBuilder::Add(std::string_view value) {
     if (order_(value, max_) > 0) max_ = value;
 }
 
-// The least and greatest of the numbers (NaN left out and counted), then each given to Add, so
-// that the bounds are those Add would keep.
-template <typename T>
-void TStatisticsBuilder::AddNumbers(std::span<const uint8_t> plain) {
-    const size_t count = plain.size() / sizeof(T);
+// The least and greatest of the values of `width` bytes, compared as number(i) gives the i-th
+// (NaN left out and counted), then each given to Add, so that the bounds are those Add would keep.
+template <typename T, typename Number>
+void TStatisticsBuilder::AddLeastAndMost(std::span<const uint8_t> plain, size_t width, Number number) {
+    const size_t count = plain.size() / width;
     size_t least = count;
     size_t most = count;
     T low{};
     T high{};
     for (size_t i = 0; i < count; ++i) {
-        T x;
-        std::memcpy(&x, plain.subspan(i * sizeof(T), sizeof(T)).data(), sizeof(T));
+        const T x = number(i);
         if constexpr (std::is_floating_point_v<T>) {
             if (std::isnan(x)) {
                 ++nanCount_;
@@ -119,8 +118,7 @@ void TStatisticsBuilder::AddNumbers(std::span<const uint8_t> plain) {
         }
     }
     const auto value = [&](size_t i) {
-        return std::string_view(reinterpret_cast<const char*>(plain.subspan(i * sizeof(T), sizeof(T)).data()),
-                                sizeof(T));
+        return std::string_view(reinterpret_cast<const char*>(plain.data() + i * width), width);
     };
     if (least != count) {
         Add(value(least));
@@ -128,34 +126,24 @@ void TStatisticsBuilder::AddNumbers(std::span<const uint8_t> plain) {
     }
 }
 
-// The same for decimals of `width` big-endian bytes, compared as the numbers they are.
+// Little-endian numbers of the machine's types.
+template <typename T>
+void TStatisticsBuilder::AddNumbers(std::span<const uint8_t> plain) {
+    AddLeastAndMost<T>(plain, sizeof(T), [&](size_t i) {
+        T x;
+        std::memcpy(&x, plain.data() + i * sizeof(T), sizeof(T));
+        return x;
+    });
+}
+
+// Decimals of `width` big-endian bytes, two's complement.
 void TStatisticsBuilder::AddBigEndianDecimals(std::span<const uint8_t> plain, size_t width) {
-    const size_t count = plain.size() / width;
-    const auto number = [&](size_t i) {
+    AddLeastAndMost<__int128>(plain, width, [&](size_t i) {
         const uint8_t* p = plain.data() + i * width;
         __int128 x = static_cast<int8_t>(p[0]);
         for (size_t b = 1; b < width; ++b) x = x * 256 + p[b];
         return x;
-    };
-    if (count == 0) return;
-    size_t least = 0, most = 0;
-    __int128 low = number(0), high = low;
-    for (size_t i = 1; i < count; ++i) {
-        const __int128 x = number(i);
-        if (x < low) {
-            low = x;
-            least = i;
-        }
-        if (high < x) {
-            high = x;
-            most = i;
-        }
-    }
-    const auto value = [&](size_t i) {
-        return std::string_view(reinterpret_cast<const char*>(plain.data() + i * width), width);
-    };
-    Add(value(least));
-    Add(value(most));
+    });
 }
 
 void TStatisticsBuilder::AddFixedValues(std::span<const uint8_t> plain, size_t width) {

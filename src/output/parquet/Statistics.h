@@ -47,6 +47,8 @@ public:
     void Write(TCompactWriter& out, int16_t id) const;
 
 private:
+    template <typename T, typename Number>
+    void AddLeastAndMost(std::span<const uint8_t> plain, size_t width, Number number);
     template <typename T>
     void AddNumbers(std::span<const uint8_t> plain);
     void AddBigEndianDecimals(std::span<const uint8_t> plain, size_t width);
