@@ -232,38 +232,12 @@ bool Null(TLineWriter& w) {
     return true;
 }
 
-bool Logical(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
-    bool value = false;
-    if (!fieldvalue::Logical(r, c.place.at, value)) return Null(w);
-    PutRowBoolean(w.Out(), value);
-    return true;
-}
-
-bool ShortInt(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
-    int16_t value = 0;
-    if (!fieldvalue::ShortInt(r, c.place.at, value)) return Null(w);
-    PutRowInt32(w.Out(), value);
-    return true;
-}
-
-bool Integer(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
-    int32_t value = 0;
-    if (!fieldvalue::Integer(r, c.place.at, value)) return Null(w);
-    PutRowInt32(w.Out(), value);
-    return true;
-}
-
-bool LongLong(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
-    int64_t value = 0;
-    if (!fieldvalue::LongLong(r, c.place.at, value)) return Null(w);
-    PutRowInt64(w.Out(), value);
-    return true;
-}
-
-bool Double(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
-    double value = 0;
-    if (!fieldvalue::Double(r, c.place.at, value)) return Null(w);
-    PutRowDouble(w.Out(), value);
+// A fixed-size field as its reader reads it (false: Null), its value put as the row holds it.
+template <typename T, bool (*kRead)(const ByteReader&, size_t, T&), auto kPut>
+bool Fixed(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
+    T value{};
+    if (!kRead(r, c.place.at, value)) return Null(w);
+    kPut(w.Out(), value);
     return true;
 }
 
@@ -305,13 +279,6 @@ bool Currency(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
     __int128 unscaled = 0;
     if (!CurrencyUnits(value, unscaled)) return false;
     PutRowDecimal(w.Out(), unscaled);
-    return true;
-}
-
-bool Money(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
-    int64_t units = 0;  // every 64-bit amount fits 19 digits
-    if (!fieldvalue::Money(r, c.place.at, units)) return Null(w);
-    PutRowDecimal(w.Out(), units);
     return true;
 }
 
@@ -419,6 +386,7 @@ TWritten FromRecord(TLineWriter& w, const TColumnPlan& c, const Variant& value) 
 }  // namespace fromrecord
 
 TValueWriter ParquetValueFromRecordFor(const TScriptColumn& column, const CodePage*) {
+    using fromrecord::Fixed;
     using fromrecord::FromRecord;
     struct Row {
         FieldDecodeFn decode;
@@ -426,13 +394,14 @@ TValueWriter ParquetValueFromRecordFor(const TScriptColumn& column, const CodePa
         TValueWriter write;
     };
     static constexpr Row kRows[] = {
-        {&fielddecode::Logical, TParquetKind::Boolean, &FromRecord<&fromrecord::Logical>},
-        {&fielddecode::ShortInt, TParquetKind::Int16, &FromRecord<&fromrecord::ShortInt>},
-        {&fielddecode::Integer, TParquetKind::Int32, &FromRecord<&fromrecord::Integer>},
-        {&fielddecode::LongLong, TParquetKind::Int64, &FromRecord<&fromrecord::LongLong>},
-        {&fielddecode::Double, TParquetKind::Double, &FromRecord<&fromrecord::Double>},
+        {&fielddecode::Logical, TParquetKind::Boolean, &FromRecord<&Fixed<bool, &fieldvalue::Logical, &PutRowBoolean>>},
+        {&fielddecode::ShortInt, TParquetKind::Int16, &FromRecord<&Fixed<int16_t, &fieldvalue::ShortInt, &PutRowInt32>>},
+        {&fielddecode::Integer, TParquetKind::Int32, &FromRecord<&Fixed<int32_t, &fieldvalue::Integer, &PutRowInt32>>},
+        {&fielddecode::LongLong, TParquetKind::Int64, &FromRecord<&Fixed<int64_t, &fieldvalue::LongLong, &PutRowInt64>>},
+        {&fielddecode::Double, TParquetKind::Double, &FromRecord<&Fixed<double, &fieldvalue::Double, &PutRowDouble>>},
         {&fielddecode::Double, TParquetKind::Decimal, &FromRecord<&fromrecord::Currency>},
-        {&fielddecode::Money, TParquetKind::Decimal, &FromRecord<&fromrecord::Money>},
+        // Every 64-bit amount of 1/10000 units fits the column's 19 digits.
+        {&fielddecode::Money, TParquetKind::Decimal, &FromRecord<&Fixed<int64_t, &fieldvalue::Money, &PutRowDecimal>>},
         {&fielddecode::Date, TParquetKind::Date, &FromRecord<&fromrecord::Date>},
         {&fielddecode::Time, TParquetKind::Time, &FromRecord<&fromrecord::Time>},
         {&fielddecode::TimeStamp, TParquetKind::TimeStamp, &FromRecord<&fromrecord::TimeStamp>},
