@@ -27,7 +27,8 @@ TLineWriter::TLineWriter(const TOutputDescription& output)
       shape_{output.schema.empty() ? std::string() : FitTableName(output.schema, page_, output.format),
              output.replace, output.inStream},
       lowerNames_(output.lowerNames),
-      keys_(output.keys) {
+      keys_(output.keys),
+      keyNames_(output.format) {
     if (!format_.fixedShape) {
         if (output.options.ChangesValues()) options_ = std::make_unique<TFieldWriter>(output.options, delimiter_);
         return;
@@ -65,7 +66,7 @@ void TLineWriter::AddColumn(const TColumnSpec& given) {
         scriptColumns_.push_back(std::move(column));
         if (format_.keyed) {
             // Keys unique within the object, as the scripts make their column names.
-            FitColumnName(scriptColumns_, scriptColumns_.size() - 1, format_.format, renamedKeys_);
+            keyNames_.Fit(scriptColumns_.back().name, scriptColumns_.size() - 1, renamedKeys_);
             AppendJsonString(c.key, scriptColumns_.back().name);
             c.key.push_back(':');
             if (c.key.size() <= TColumnPlan::kShortKey) std::copy(c.key.begin(), c.key.end(), c.shortKey.begin());

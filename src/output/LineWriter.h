@@ -379,6 +379,7 @@ private:
     TScriptKeys keys_;          // what the script declares beyond its columns
     std::string afterRows_;     // and writes after its rows
     TRenamedColumns renamedKeys_;
+    TColumnNames keyNames_;  // the keys of JSON lines given so far
     int32_t statementRows_ = 0;  // rows of the INSERT statement being written
     size_t statementBytes_ = 0;
     bool frameRows_ = true;

@@ -15,13 +15,6 @@ namespace {
 // PostgreSQL keeps this many bytes of a name (NAMEDATALEN - 1).
 constexpr size_t kPostgresNameBytes = 63;
 
-// The first n bytes of a UTF-8 text, not cutting a character.
-std::string_view Utf8Prefix(std::string_view text, size_t n) {
-    if (text.size() <= n) return text;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
-}
-
 // A text of the source in UTF-8 (read in the code page unless it is UTF-8 already), without
 // NUL bytes, which no database text holds.
 std::string SourceText(std::string_view text, const CodePage* page) {

@@ -14,12 +14,9 @@ namespace qz {
 
 namespace {
 
-// The first n bytes of a UTF-8 text, not cutting a character; n = 0: the whole text.
-std::string_view Utf8Prefix(std::string_view text, size_t n) {
-    if (n == 0 || text.size() <= n) return text;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
-}
+// What a database keeps of a name of UTF-8: its first `bytes` bytes (0: all of it), not cutting
+// a character.
+std::string_view KeptOfName(std::string_view text, size_t bytes) { return bytes == 0 ? text : Utf8Prefix(text, bytes); }
 
 const TScriptDialect& DialectOf(TOutputFormat format) { return *FormatRow(format).dialect; }
 
@@ -53,7 +50,7 @@ std::string FitTableName(std::string_view name, const CodePage* page, TOutputFor
     } else {
         AppendCodePageAsUtf8(utf8, name, page != nullptr ? *page : *FindCodePage(kDefaultCodePage));
     }
-    utf8.resize(Utf8Prefix(utf8, NameRulesOf(format).bytes).size());
+    utf8.resize(KeptOfName(utf8, NameRulesOf(format).bytes).size());
     return utf8;
 }
 
@@ -81,34 +78,42 @@ void CheckScriptLimits(std::string_view table, const std::vector<TScriptColumn>&
     }
 }
 
-void FitColumnName(std::vector<TScriptColumn>& columns, size_t i, TOutputFormat format, TRenamedColumns& renamed) {
-    const size_t bytes = NameRulesOf(format).bytes;
-    const std::string original = columns[i].name;
-    std::string base = original.empty() ? "field" + std::to_string(i + 1) : original;
-    base = std::string(Utf8Prefix(base, bytes));
-    std::string name = base;
-    auto taken = [&](const std::string& candidate) {
-        for (size_t k = 0; k < i; ++k) {
-            if (SameName(columns[k].name, candidate, format)) return true;
+TColumnNames::TColumnNames(TOutputFormat format)
+    : bytes_(NameRulesOf(format).bytes), ignoreCase_(NameRulesOf(format).ignoreCase) {}
+
+std::string TColumnNames::Compared(std::string_view name) const {
+    return ignoreCase_ ? AsciiLowerCase(name) : std::string(name);
+}
+
+void TColumnNames::Fit(std::string& name, size_t index, TRenamedColumns& renamed) {
+    const std::string original = name;
+    std::string base = original.empty() ? "field" + std::to_string(index + 1) : original;
+    base = std::string(KeptOfName(base, bytes_));
+    std::string fitted = base;
+    if (taken_.count(Compared(fitted)) != 0) {
+        // "_2", "_3", ... from the first number not found taken before.
+        int& next = nextSuffix_.try_emplace(base, 2).first->second;
+        for (;; ++next) {
+            std::string suffix(1, '_');
+            suffix.append(std::to_string(next));
+            fitted.assign(KeptOfName(base, bytes_ != 0 ? bytes_ - suffix.size() : 0));
+            fitted.append(suffix);
+            if (taken_.count(Compared(fitted)) == 0) break;
         }
-        return false;
-    };
-    for (int n = 2; taken(name); ++n) {
-        std::string suffix(1, '_');
-        suffix.append(std::to_string(n));
-        name.assign(bytes != 0 ? Utf8Prefix(base, bytes - suffix.size()) : std::string_view(base));
-        name.append(suffix);
+        ++next;
     }
-    if (name != original && renamed.count++ == 0) {
+    taken_.insert(Compared(fitted));
+    if (fitted != original && renamed.count++ == 0) {
         renamed.firstName = original;
-        renamed.firstColumn = name;
+        renamed.firstColumn = fitted;
     }
-    columns[i].name = std::move(name);
+    name = std::move(fitted);
 }
 
 TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format) {
     TRenamedColumns renamed;
-    for (size_t i = 0; i < columns.size(); ++i) FitColumnName(columns, i, format, renamed);
+    TColumnNames names(format);
+    for (size_t i = 0; i < columns.size(); ++i) names.Fit(columns[i].name, i, renamed);
     return renamed;
 }
 

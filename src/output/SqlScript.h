@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "adt/FieldTypes.h"
@@ -71,9 +73,25 @@ struct TRenamedColumns {
 // any letter case of A to Z) gets "_2", "_3", ... The keys of JSON lines are made unique the
 // same way, names compared exactly, of any length.
 TRenamedColumns MakeColumnNamesFit(std::vector<TScriptColumn>& columns, TOutputFormat format);
-// The same for column i alone, the columns before it made to fit already; a change is counted in
-// renamed.
-void FitColumnName(std::vector<TScriptColumn>& columns, size_t i, TOutputFormat format, TRenamedColumns& renamed);
+
+// The same one column after the other: the names given so far, as the database compares them,
+// and for each name given a suffix the number its next suffix is tried from (the names before
+// it stay taken), so that each name takes about the same time however many there are.
+class TColumnNames {
+public:
+    explicit TColumnNames(TOutputFormat format);
+    // Makes the name of the column at `index` (from 0) fit, as MakeColumnNamesFit does; a change
+    // is counted in renamed.
+    void Fit(std::string& name, size_t index, TRenamedColumns& renamed);
+
+private:
+    std::string Compared(std::string_view name) const;
+
+    size_t bytes_;     // of a name the database keeps (0: all)
+    bool ignoreCase_;  // names compared in any letter case of A to Z
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, int> nextSuffix_;
+};
 
 // The name of a script's table as the database holds it: in UTF-8 (a name that is not
 // well-formed UTF-8 already, a file name copied from Windows say, is read in the table's code

@@ -175,6 +175,12 @@ std::string_view TrimControlLeft(std::string_view s) {
 
 std::string_view TrimControlRight(std::string_view s) { return {s.data(), EndOfAboveSpace(s)}; }
 
+std::string_view Utf8Prefix(std::string_view text, size_t n) {
+    if (text.size() <= n) return text;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
 std::string_view TrimControl(std::string_view s) {
     const size_t from = FirstAboveSpace(s);
     return {s.data() + from, EndOfAboveSpace({s.data() + from, s.size() - from})};

@@ -29,6 +29,8 @@ std::u16string AnsiToWide(std::string_view s);
 
 // Removes leading and trailing characters of codes 0 to 32.
 std::string_view TrimControl(std::string_view s);
+// The first n bytes of a UTF-8 text, or fewer so as not to cut a character in two.
+std::string_view Utf8Prefix(std::string_view text, size_t n);
 std::string_view TrimControlLeft(std::string_view s);
 std::string_view TrimControlRight(std::string_view s);
 // The same for UTF-16 text (NChar and NVarChar fields): units of 0 to 32 at both ends.

@@ -9,6 +9,7 @@
 
 #include "output/SqlScript.h"
 #include "platform/Errors.h"
+#include "platform/Text.h"
 
 namespace qz {
 namespace {
@@ -101,6 +102,55 @@ TEST(ColumnNames, MadeUniqueAndFitForTheDatabase) {
     auto cut = ColumnsNamed({greek});
     MakeColumnNamesFit(cut, TOutputFormat::PostgreSql);
     EXPECT_EQ(cut[0].name, greek.substr(0, 62));
+}
+
+// Names drawn from a few, in other letter cases and with suffixes of their own, fitted one after
+// the other: the same names as the plain rule gives (each name against every name before it,
+// suffixes tried from 2), for every format; and a table of 30,000 columns of one name (a header
+// a damaged file may declare) is fitted name by name without going over the names before it.
+TEST(ColumnNames, ManyRepeatsLikeThePlainRule) {
+    auto plainRule = [](std::vector<std::string> names, TOutputFormat format, size_t bytes) {
+        auto kept = [bytes](std::string_view name, size_t suffix) {
+            return std::string(bytes == 0 ? name : Utf8Prefix(name, bytes - suffix));
+        };
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string base = kept(names[i].empty() ? "field" + std::to_string(i + 1) : names[i], 0);
+            auto taken = [&](const std::string& candidate) {
+                for (size_t k = 0; k < i; ++k) {
+                    if (SameName(names[k], candidate, format)) return true;
+                }
+                return false;
+            };
+            std::string name = base;
+            for (int n = 2; taken(name); ++n) {
+                const std::string suffix = "_" + std::to_string(n);
+                name = kept(base, suffix.size()) + suffix;
+            }
+            names[i] = name;
+        }
+        return names;
+    };
+    const char* const pool[] = {"A", "a", "A_2", "a_3", "", "B", "b_2", "A_2_2", "field7"};
+    uint32_t state = 7;
+    std::vector<std::string> drawn;
+    for (int i = 0; i < 600; ++i) {
+        state = state * 1103515245u + 12345u;
+        drawn.push_back(pool[(state >> 16) % std::size(pool)]);
+    }
+    drawn.push_back(std::string(70, 'x'));
+    drawn.push_back(std::string(70, 'x'));
+    for (const auto& [format, bytes] : {std::pair{TOutputFormat::PostgreSql, size_t{63}},
+                                        std::pair{TOutputFormat::Sqlite, size_t{0}},
+                                        std::pair{TOutputFormat::JsonLines, size_t{0}}}) {
+        auto columns = ColumnsNamed(drawn);
+        MakeColumnNamesFit(columns, format);
+        EXPECT_EQ(NamesOf(columns), plainRule(drawn, format, bytes));
+    }
+    auto wide = ColumnsNamed(std::vector<std::string>(30000, "A"));
+    const TRenamedColumns renamed = MakeColumnNamesFit(wide, TOutputFormat::Sqlite);
+    EXPECT_EQ(renamed.count, 29999);
+    EXPECT_EQ(wide[1].name, "A_2");
+    EXPECT_EQ(wide.back().name, "A_30000");
 }
 
 // A name repeated at the byte limit: each repeat after the first gets "_2", "_3", ... and, in
