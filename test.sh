@@ -6,8 +6,10 @@ cd "$(dirname "$0")"
 build="${QZ_BUILD_DIR:-build}"
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+# The tests are asked for even where ./run.sh configured the same folder without them, and a
+# run that finds no test fails.
 # shellcheck disable=SC2086
-cmake -S . -B "$build" "${generator[@]}" ${QZ_CMAKE_ARGS:-}
+cmake -S . -B "$build" "${generator[@]}" -DQZ_BUILD_TESTS=ON ${QZ_CMAKE_ARGS:-}
 cmake --build "$build" -j"${QZ_JOBS:-2}"
 # The results also go to $build/ctest-junit.xml, where .ci/run looks for skipped tests.
-ctest --test-dir "$build" --output-on-failure -j"${QZ_JOBS:-2}" --output-junit "$PWD/$build/ctest-junit.xml"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"${QZ_JOBS:-2}" --output-junit "$PWD/$build/ctest-junit.xml"
