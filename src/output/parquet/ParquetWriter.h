@@ -22,8 +22,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
