@@ -49,13 +49,16 @@ void NoteUnknownFields(TADT& reader, const TConversionSettings& settings, TWarni
     if (!unknown.empty()) warnings.Note(TWarningKind::UnknownFields, msg::UnknownFields(unknown));
 }
 
-// The threads that convert a table's records: /threads=, else one per core; at most a few per core.
-// A Parquet file's writer encodes and compresses its row groups on a thread of its own, busy for
-// the whole run: it counts as one of them.
+// The threads of a table's run: /threads=, else one per core; at most a few per core.
 int TableThreads(const TConversionSettings& settings) {
-    const int requested = settings.Threads > 0 ? settings.Threads : UsableCores();
-    const int writerThreads = settings.Format == TOutputFormat::Parquet ? 1 : 0;
-    return RecordThreads(std::max(1, requested - writerThreads), UsableCores());
+    return RecordThreads(settings.Threads > 0 ? settings.Threads : UsableCores(), UsableCores());
+}
+
+// Those that convert its records. A Parquet file's writer encodes and compresses its row groups
+// on a thread of its own, busy while the records are converted: it counts as one of them.
+int RecordThreadsOf(const TConversionSettings& settings) {
+    const int threads = TableThreads(settings);
+    return settings.Format == TOutputFormat::Parquet ? std::max(1, threads - 1) : threads;
 }
 
 // The data dictionary that a table's header names, or empty: a table bound to a dictionary
@@ -226,7 +229,7 @@ void ConvertTable(TRunGlue& glue, const std::string& source, const std::string& 
         TRecordProcessor processor(glue, writer, settings, source);
         const int64_t records = reader->RecordCount();
         TProgress progress(settings.Output.Progress, records);
-        const int threads = TableThreads(settings);
+        const int threads = RecordThreadsOf(settings);
         if (threads > 1 && records >= kThreadedRecords && glue.FilterRunsOnAnyThread()) {
             const TParallelTable table{source, memo, settings, columns, records, reader->RecordLength(), *reader};
             RunRecordsInParallel(table, threads, processor, glue, writer, output, progress, tally, memoTally);
