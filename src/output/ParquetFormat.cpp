@@ -107,21 +107,11 @@ int32_t DigitsAt(std::string_view text, size_t at, size_t n) {
     return value;
 }
 
-// Days from 1970-01-01 to a day of the proleptic Gregorian calendar.
-int64_t DaysSinceEpoch(int64_t year, int64_t month, int64_t day) {
-    year -= month <= 2 ? 1 : 0;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 // The day of an ISO date "YYYY-MM-DD" at the text's start, in days from 1970-01-01.
 bool ReadIsoDay(std::string_view text, int64_t& days) {
     const int32_t year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
     if (year < 0 || month < 1 || month > 12 || day < 1 || text[4] != '-' || text[7] != '-') return false;
-    days = DaysSinceEpoch(year, month, day);
+    days = DayNumber(year, month, day) - kDayOfUnixEpoch;
     return true;
 }
 
@@ -223,9 +213,6 @@ TWritten WriteParquetValue(TLineWriter& w, const TColumnPlan& c, const Variant& 
 // calendar, a time past its day, a Currency amount beyond its digits, a long text) is left to
 // WriteParquetValue, which counts what its column cannot hold.
 namespace fromrecord {
-
-// Days from 30 December 1899 to 1 January 1970.
-constexpr int64_t kDayOfUnixEpoch = 25569;
 
 bool Null(TLineWriter& w) {
     PutRowNull(w.Out());

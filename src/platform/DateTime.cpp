@@ -13,7 +13,7 @@ namespace {
 constexpr int64_t kEpochShift = 693899;
 
 // Day count since 1 March of year 0 of a civil date (months 1..12).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2 ? 1 : 0;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -23,6 +23,10 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
 }
 
 }  // namespace
+
+int64_t DayNumber(int64_t year, int64_t month, int64_t day) {
+    return DaysFromCivil(year, month, day) - kEpochShift;
+}
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -35,7 +39,7 @@ int DaysInMonth(int year, int month) {
 bool TryEncodeDate(int year, int month, int day, double& out) {
     if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
     if (day < 1 || day > DaysInMonth(year, month)) return false;
-    out = static_cast<double>(DaysFromCivil(year, month, day) - kEpochShift);
+    out = static_cast<double>(DayNumber(year, month, day));
     return true;
 }
 

@@ -69,6 +69,12 @@ inline void CivilFromDay(int64_t day, int& year, int& month, int& dayOfMonth) {
     year = static_cast<int>(100 * century + yearOfCentury + (nextYear ? 1 : 0));
 }
 
+// The day number (relative to 1899-12-30) of a date of the proleptic Gregorian calendar (months
+// 1..12), without a range check.
+int64_t DayNumber(int64_t year, int64_t month, int64_t day);
+// The day number of 1970-01-01.
+inline constexpr int64_t kDayOfUnixEpoch = 25569;
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 // False when the year is outside 1..9999 or the day does not exist.
