@@ -69,7 +69,12 @@ void TLineWriter::AddColumn(const TColumnSpec& given) {
             keyNames_.Fit(scriptColumns_.back().name, scriptColumns_.size() - 1, renamedKeys_);
             AppendJsonString(c.key, scriptColumns_.back().name);
             c.key.push_back(':');
-            if (c.key.size() <= TColumnPlan::kShortKey) std::copy(c.key.begin(), c.key.end(), c.shortKey.begin());
+            // The delimiter before every key but the first's.
+            const std::string shortKey = (columns_.empty() ? std::string() : delimiter_) + c.key;
+            if (shortKey.size() <= TColumnPlan::kShortKey) {
+                std::copy(shortKey.begin(), shortKey.end(), c.shortKey.begin());
+                c.shortKeyLength = static_cast<uint8_t>(shortKey.size());
+            }
         }
     } else if (options_) {
         c.text = &OptionText;

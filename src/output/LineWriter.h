@@ -59,10 +59,12 @@ struct TColumnPlan {
     bool inPieces;               // a long memo of 8-bit contents is written in pieces
     bool fromBytes;              // the text is made from the field's bytes: no decoded value needed
     std::string key;             // written before the value: the JSON key with its colon
-    // A key of at most kShortKey bytes, and the bytes after it zero: copied whole, in one move of
-    // a fixed size, and the line moved on by the key's length.
+    // A key that fits kShortKey bytes with the delimiter before it (a column after the first),
+    // and the bytes after it zero: copied whole, in one move of a fixed size, and the line moved
+    // on by shortKeyLength (0: the key is longer, and written with its delimiter as they are).
     static constexpr size_t kShortKey = 32;
     std::array<char, kShortKey> shortKey{};
+    uint8_t shortKeyLength = 0;
     // The plain text straight from the record's bytes (output/BoundedText.h), where the plan
     // found one for the field (none: the decoded value's text), and where the field lies.
     TRecordTextFn fromRecord = nullptr;
@@ -266,17 +268,15 @@ private:
             } else {
                 out_.Room(room);
             }
-            if (!first) PutDelimiter();
-            first = false;
-            if (kKeyed) {
-                if (c.key.size() <= TColumnPlan::kShortKey) {
-                    char* const p = out_.Room(TColumnPlan::kShortKey);
-                    std::memcpy(p, c.shortKey.data(), TColumnPlan::kShortKey);
-                    out_.MoveTo(p + c.key.size());
-                } else {
-                    out_.Put(c.key);
-                }
+            if (kKeyed && c.shortKeyLength != 0) {
+                char* const p = out_.Room(TColumnPlan::kShortKey);
+                std::memcpy(p, c.shortKey.data(), TColumnPlan::kShortKey);
+                out_.MoveTo(p + c.shortKeyLength);
+            } else {
+                if (!first) PutDelimiter();
+                if (kKeyed) out_.Put(c.key);
             }
+            first = false;
             const size_t start = kQuoted ? out_.Offset() : 0;
             TWritten written;
             if (kFromRecord && c.fromRecord != nullptr) {
