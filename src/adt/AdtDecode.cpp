@@ -47,8 +47,6 @@ template <uint32_t W>
 bool IsMarker4(const ByteReader& b, uint32_t marker) { return b.size() == 4 && b.u32le(0) == marker; }
 bool IsMarker8(const ByteReader& b, uint64_t marker) { return b.size() == 8 && b.u64le(0) == marker; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -82,7 +80,7 @@ bool ReadIntegerForm(std::string_view s, Out& out) {
     const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
     uint64_t magnitude = 0;
     for (; i < s.size(); ++i) {
-        if (!IsDigit(s[i])) return false;
+        if (!IsAsciiDigit(s[i])) return false;
         const uint64_t d = static_cast<uint64_t>(s[i] - '0');
         if (magnitude > (limit - d) / 10) return false;  // beyond 64 bits: kept as text
         magnitude = magnitude * 10 + d;
@@ -122,9 +120,9 @@ bool ReadPlainDecimal(std::string_view s, bool& read, Out& out) {
     uint64_t mantissa = 0;
     size_t digitCount = 0;
     size_t fractionDigits = 0;
-    for (; i < s.size() && IsDigit(s[i]); ++i, ++digitCount) mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+    for (; i < s.size() && IsAsciiDigit(s[i]); ++i, ++digitCount) mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
     if (i < s.size() && s[i] == '.') {
-        for (++i; i < s.size() && IsDigit(s[i]); ++i, ++fractionDigits) {
+        for (++i; i < s.size() && IsAsciiDigit(s[i]); ++i, ++fractionDigits) {
             mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
         }
     }
@@ -168,10 +166,10 @@ bool ReadDecimalForm(std::string_view s, Out& out) {
             pendingZeros = 0;
         }
     };
-    while (i < s.size() && IsDigit(s[i])) mantissaDigit(s[i++]);
+    while (i < s.size() && IsAsciiDigit(s[i])) mantissaDigit(s[i++]);
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && IsDigit(s[i])) {
+        while (i < s.size() && IsAsciiDigit(s[i])) {
             mantissaDigit(s[i++]);
             ++fractionDigits;
         }
@@ -183,7 +181,7 @@ bool ReadDecimalForm(std::string_view s, Out& out) {
         const bool negativeExponent = i < s.size() && s[i] == '-';
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         const size_t expStart = i;
-        for (; i < s.size() && IsDigit(s[i]); ++i) {
+        for (; i < s.size() && IsAsciiDigit(s[i]); ++i) {
             if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
         }
         if (i == expStart) return false;

@@ -7,11 +7,10 @@
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Locale.h"
+#include "platform/Text.h"
 
 namespace qz {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The largest factorial a Double holds is 170! (about 7.3E306).
 constexpr int32_t kLargestFactorial = 170;
@@ -38,16 +37,16 @@ bool IsNumberText(std::string_view s) {
     while (i < n && at(i) == ' ') ++i;
     if (i < n && (at(i) == '+' || at(i) == '-')) ++i;
     const size_t body = i;
-    while (i < n && IsDigit(at(i))) ++i;
+    while (i < n && IsAsciiDigit(at(i))) ++i;
     if (i < n && at(i) == '.') {
         ++i;
-        while (i < n && IsDigit(at(i))) ++i;
+        while (i < n && IsAsciiDigit(at(i))) ++i;
     }
     if (i < n && (at(i) == 'E' || at(i) == 'e')) {
         ++i;
         if (i < n && (at(i) == '+' || at(i) == '-')) ++i;
         const size_t digits = i;
-        while (i < n && IsDigit(at(i))) ++i;
+        while (i < n && IsAsciiDigit(at(i))) ++i;
         if (i == digits) return false;
     }
     return i == n && i > body;

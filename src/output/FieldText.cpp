@@ -119,11 +119,67 @@ char* Text(char* p, const ByteReader& record, TFieldPlace f, std::string& scratc
     return p + text.size();
 }
 
+// The text of a Numeric field with decimals in the shape such fields nearly always have:
+// [blanks][-]digits[.digits], then nothing but blanks and control characters, with at most 15
+// significant digits, at most 15 before the point and, below one, at most four zeros after it.
+// The decoder reads it as the double nearest to the decimal, whose 15-digit text is the decimal
+// again: written here without its leading zeros, the fraction's trailing zeros or a bare point,
+// and as "0" when it is zero. nullptr for any other shape: the decoder's way then writes it.
+char* PlainDecimalText(char* p, std::string_view s) {
+    size_t i = 0, end = s.size();
+    while (end > 0 && static_cast<unsigned char>(s[end - 1]) <= ' ') --end;
+    while (i < end && s[i] == ' ') ++i;
+    const bool negative = i < end && s[i] == '-';
+    if (negative) ++i;
+    size_t whole = i;
+    while (i < end && IsAsciiDigit(s[i])) ++i;
+    size_t wholeEnd = i, fraction = i, fractionEnd = i;
+    if (i < end && s[i] == '.') {
+        fraction = ++i;
+        while (i < end && IsAsciiDigit(s[i])) ++i;
+        fractionEnd = i;
+    }
+    if (i != end || (wholeEnd == whole && fractionEnd == fraction)) return nullptr;
+    while (whole < wholeEnd && s[whole] == '0') ++whole;
+    while (fractionEnd > fraction && s[fractionEnd - 1] == '0') --fractionEnd;
+    const size_t wholeDigits = wholeEnd - whole, fractionDigits = fractionEnd - fraction;
+    if (wholeDigits == 0 && fractionDigits == 0) {
+        *p = '0';
+        return p + 1;
+    }
+    size_t significant = wholeDigits + fractionDigits;
+    if (wholeDigits == 0) {
+        size_t zeros = 0;
+        while (s[fraction + zeros] == '0') ++zeros;
+        if (zeros > 4) return nullptr;  // below 1E-5: the text has an exponent
+        significant -= zeros;
+    }
+    if (significant > 15 || wholeDigits > 15) return nullptr;
+    static const char decimal = Locale().decimalSeparator;  // the profile never changes
+    if (negative) *p++ = '-';
+    if (wholeDigits == 0) {
+        *p++ = '0';
+    } else {
+        std::memcpy(p, s.data() + whole, wholeDigits);
+        p += wholeDigits;
+    }
+    if (fractionDigits != 0) {
+        *p++ = decimal;
+        std::memcpy(p, s.data() + fraction, fractionDigits);
+        p += fractionDigits;
+    }
+    return p;
+}
+
 // Numeric text: read as the decoder reads it; a text that is no number is written trimmed.
 template <bool kDecimals>
 char* Numeric(char* p, const ByteReader& record, TFieldPlace f, std::string& scratch) {
+    const std::string_view text = record.Slice(static_cast<int64_t>(f.at), f.length).Text(scratch);
+    if constexpr (kDecimals) {
+        if (char* const end = PlainDecimalText(p, text)) return end;
+    }
     NumericTextValue value;
-    ReadNumericText(record.Slice(static_cast<int64_t>(f.at), f.length).Text(scratch), kDecimals, value);
+    ReadNumericText(text, kDecimals, value);
     switch (value.kind) {
         case NumericTextValue::Kind::Null:
             return p;

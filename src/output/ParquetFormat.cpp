@@ -57,8 +57,6 @@ TParquetKind KindOf(const TScriptColumn& column) {
     return TParquetKind::Text;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The unscaled value of a plain decimal (a Decimal value's text) at the column's scale: the
 // whole digits and `scale` decimals. The decimals beyond those must be zeros, or with `round`
 // they round the last one kept half away from zero, on the digits as written. False when the
@@ -72,7 +70,7 @@ bool UnscaledDecimal(std::string_view text, int32_t precision, int32_t scale, bo
     __int128 u = 0;
     int32_t wholeDigits = 0;
     for (const char c : whole) {
-        if (!IsDigit(c)) return false;
+        if (!IsAsciiDigit(c)) return false;
         if (u == 0 && c == '0') continue;
         if (++wholeDigits > precision - scale) return false;
         u = u * 10 + (c - '0');
@@ -80,7 +78,7 @@ bool UnscaledDecimal(std::string_view text, int32_t precision, int32_t scale, bo
     const auto kept = static_cast<size_t>(scale);
     for (size_t i = 0; i < kept; ++i) {
         const char c = i < fraction.size() ? fraction[i] : '0';
-        if (!IsDigit(c)) return false;
+        if (!IsAsciiDigit(c)) return false;
         u = u * 10 + (c - '0');
     }
     const std::string_view dropped = fraction.substr(std::min(kept, fraction.size()));
@@ -101,7 +99,7 @@ int32_t DigitsAt(std::string_view text, size_t at, size_t n) {
     if (at + n > text.size()) return -1;
     int32_t value = 0;
     for (size_t i = at; i < at + n; ++i) {
-        if (!IsDigit(text[i])) return -1;
+        if (!IsAsciiDigit(text[i])) return -1;
         value = value * 10 + (text[i] - '0');
     }
     return value;
@@ -328,7 +326,7 @@ bool Numeric(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
     uint64_t units = 0;
     int32_t whole = 0;  // digits before the point, leading zeros not counted
     const size_t wholeStart = i;
-    for (; i < end && IsDigit(field[i]); ++i) {
+    for (; i < end && IsAsciiDigit(field[i]); ++i) {
         const int digit = field[i] - '0';
         if (units == 0 && digit == 0) continue;
         if (++whole > column.precision - column.scale) return false;
@@ -338,7 +336,7 @@ bool Numeric(TLineWriter& w, const TColumnPlan& c, const ByteReader& r) {
     int32_t decimals = 0;
     if (i < end && field[i] == '.') {
         const size_t fractionStart = ++i;
-        for (; i < end && IsDigit(field[i]); ++i) {
+        for (; i < end && IsAsciiDigit(field[i]); ++i) {
             const int digit = field[i] - '0';
             if (decimals < column.scale) {
                 units = units * 10 + static_cast<uint64_t>(digit);

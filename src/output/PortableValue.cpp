@@ -15,8 +15,6 @@ namespace qz {
 
 namespace {
 
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
-
 // An exponent beyond this, either way, makes a number of more than a thousand digits: no
 // table holds one as a value.
 constexpr int32_t kLargestExponent = 1000;
@@ -32,12 +30,12 @@ bool ReadPlainDecimal(std::string_view text, std::string& buffer, std::string_vi
     bool negative = false;
     if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const size_t wholeStart = i;
-    while (i < end && IsDigitChar(text[i])) ++i;
+    while (i < end && IsAsciiDigit(text[i])) ++i;
     const std::string_view whole = text.substr(wholeStart, i - wholeStart);
     std::string_view fraction;
     if (i < end && text[i] == '.') {
         const size_t fractionStart = ++i;
-        while (i < end && IsDigitChar(text[i])) ++i;
+        while (i < end && IsAsciiDigit(text[i])) ++i;
         fraction = text.substr(fractionStart, i - fractionStart);
     }
     if (whole.empty() && fraction.empty()) return false;
@@ -47,7 +45,7 @@ bool ReadPlainDecimal(std::string_view text, std::string& buffer, std::string_vi
         bool negativeExponent = false;
         if (i < end && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
         const size_t expStart = i;
-        for (; i < end && IsDigitChar(text[i]); ++i) {
+        for (; i < end && IsAsciiDigit(text[i]); ++i) {
             exponent = exponent * 10 + (text[i] - '0');
             if (exponent > kLargestExponent) return false;
         }

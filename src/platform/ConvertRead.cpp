@@ -15,8 +15,6 @@ namespace qz {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Blanks are the codes 1 to 32; a NUL byte is not one.
 bool IsBlank(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -69,13 +67,13 @@ bool ReadNumber(std::string_view text, bool allowThousands, double& out) {
     bool seenNonZero = false;
     long long integerDigits = 0;
     while (i < s.size()) {
-        if (IsDigit(s[i])) {
+        if (IsAsciiDigit(s[i])) {
             if (!seenNonZero && s[i] != '0') seenNonZero = true;
             if (seenNonZero) ++integerDigits;
             compact[n++] = s[i++];
             ++mantissaDigits;
         } else if (allowThousands && s[i] == locale.thousandSeparator && mantissaDigits > 0 &&
-                   i + 1 < s.size() && IsDigit(s[i + 1])) {
+                   i + 1 < s.size() && IsAsciiDigit(s[i + 1])) {
             ++i;
         } else {
             break;
@@ -86,7 +84,7 @@ bool ReadNumber(std::string_view text, bool allowThousands, double& out) {
         compact[n++] = '.';
         ++i;
         long long leadingZeros = 0;
-        while (i < s.size() && IsDigit(s[i])) {
+        while (i < s.size() && IsAsciiDigit(s[i])) {
             if (!seenNonZero) {
                 if (s[i] != '0') {
                     seenNonZero = true;
@@ -109,8 +107,8 @@ bool ReadNumber(std::string_view text, bool allowThousands, double& out) {
             exponentNegative = s[i] == '-';
             compact[n++] = s[i++];
         }
-        if (i >= s.size() || !IsDigit(s[i])) return false;
-        while (i < s.size() && IsDigit(s[i])) {
+        if (i >= s.size() || !IsAsciiDigit(s[i])) return false;
+        while (i < s.size() && IsAsciiDigit(s[i])) {
             if (exponent < 100000) exponent = exponent * 10 + (s[i] - '0');
             compact[n++] = s[i++];
         }
@@ -137,12 +135,12 @@ bool ReadNumber(std::string_view text, bool allowThousands, double& out) {
 bool ReadDigits(std::string_view s, size_t& i, int minDigits, int maxDigits, int& value) {
     int count = 0;
     value = 0;
-    while (i < s.size() && IsDigit(s[i]) && count < maxDigits) {
+    while (i < s.size() && IsAsciiDigit(s[i]) && count < maxDigits) {
         value = value * 10 + (s[i] - '0');
         ++i;
         ++count;
     }
-    return count >= minDigits && !(i < s.size() && IsDigit(s[i]));
+    return count >= minDigits && !(i < s.size() && IsAsciiDigit(s[i]));
 }
 
 bool ReadChar(std::string_view s, size_t& i, char c) {
@@ -320,7 +318,7 @@ bool StrToIntStrict(std::string_view text, int32_t& out) {
     if (i == s.size()) return false;
     int64_t value = 0;
     for (; i < s.size(); ++i) {
-        if (!IsDigit(s[i])) return false;
+        if (!IsAsciiDigit(s[i])) return false;
         value = value * 10 + (s[i] - '0');
         if (value > 2147483648LL) return false;
     }

@@ -45,6 +45,7 @@ const std::vector<FieldSpec> kFields = {
     {"LOG", aftLogical},
     {"NUMD", aftNumeric, 12, 3},
     {"NUMI", aftNumeric, 10, 0},
+    {"NUMW", aftNumeric, 20, 4},
     {"DAY", aftDate},
     {"STR", aftString, 10},
     {"CDATE", aftCompactDate, 8},
@@ -88,7 +89,11 @@ std::vector<std::string> EdgeBytes(uint16_t type, uint32_t length) {
             for (const char* t : {"-0.000", "  12.500", "1e5", "1.5E-3", "$FF", "$", "abc", "+7", "- 1",
                                   "99999999999", "0.0000001", "12345678901", "-9223372036854", " 1.5 \t",
                                   ".5", "5.", "00012", "1,5", "  -0", "0", "  0.000", "-0.5", "\t12.5",
-                                  "  -123456.789", "1234567890.1", "12.3 4", "-", "-.5", "0.0012"}) {
+                                  "  -123456.789", "1234567890.1", "12.3 4", "-", "-.5", "0.0012",
+                                  // at the edges of the shape written without reading the number
+                                  "12345678901234.5", "123456789012345.5", "123456789012345", "1234567890123456",
+                                  "000000000000000001.25", "0.00001", "-0.000012", "0.000001", "1200.000",
+                                  "-000.0100", "7.\x01\x02", "  8.25\0\0", "9.5\xA0", "--1", "1.2.3", "1.5-"}) {
                 edges.push_back(std::string(t).substr(0, length));
             }
             break;
@@ -328,7 +333,7 @@ TEST(RecordText, WrittenFromTheBytesWhereTheFieldAllows) {
     reader.LoadRowStatuses = {rsNormal};
     reader.LoadFromStream(stream);
     ASSERT_EQ(reader.LoadRecord(0), TAdtRecordState::Delivered);
-    const std::string fromBytes = ";LOG;NUMD;NUMI;DAY;STR;DBL;INT;SHORT;TIM;TS;AUTO;RAWB;CUR;MON;LONG;CI;ROWV;MOD;UNK;T23;"
+    const std::string fromBytes = ";LOG;NUMD;NUMI;NUMW;DAY;STR;DBL;INT;SHORT;TIM;TS;AUTO;RAWB;CUR;MON;LONG;CI;ROWV;MOD;UNK;T23;"
                                   "OVER;OVERS;";
     auto written = [&](Writer& w) {
         w.Line(reader);  // the columns are planned at the first line
