@@ -204,7 +204,7 @@ char* Logical(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
 char* Date(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
     int32_t julianDay = 0;
     if (!fieldvalue::Date(record, f.at, julianDay)) return p;
-    return WriteDateTimeText(p, static_cast<double>(julianDay - kJulianDayOfDateZero), false);
+    return WriteDayAndTimeText(p, julianDay - kJulianDayOfDateZero, 0, false);
 }
 
 char* Double(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
@@ -228,6 +228,7 @@ char* ShortInt(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
 char* Time(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
     int32_t ms = 0;
     if (!fieldvalue::Time(record, f.at, ms)) return p;
+    if (ms >= 0 && ms < kMsPerDay) return WriteDayAndTimeText(p, 0, ms, false);
     return WriteDateTimeText(p, static_cast<double>(ms) / static_cast<double>(kMsPerDay), false);
 }
 
@@ -235,6 +236,7 @@ template <bool kAlwaysTime>
 char* TimeStamp(char* p, const ByteReader& record, TFieldPlace f, std::string&) {
     int32_t julianDay = 0, ms = 0;
     if (!fieldvalue::TimeStamp(record, f.at, julianDay, ms)) return p;
+    if (ms >= 0 && ms < kMsPerDay) return WriteDayAndTimeText(p, julianDay - kJulianDayOfDateZero, ms, kAlwaysTime);
     return WriteDateTimeText(p, TimeStampValue(julianDay, ms), kAlwaysTime);
 }
 

@@ -94,25 +94,32 @@ char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const
     return p + name.size();
 }
 
-// The date-time text of x at p: the time alone for day 0, otherwise the date, followed by the
-// time when it is not midnight or when `alwaysTime` is set. nullptr when x has no text. A
-// designator longer than kDesignatorRoom is left to the caller (see WriteLongTime).
+// The date-time text of a day and a time of day at p: the time alone for day 0, otherwise the
+// date, followed by the time when it is not midnight or when `alwaysTime` is set. nullptr for a
+// day outside the calendar. A designator longer than kDesignatorRoom is left to the caller (see
+// WriteLongTime).
+char* WriteDayAndTime(char* p, int64_t day, int32_t msOfDay, bool alwaysTime, const std::string*& designator) {
+    designator = nullptr;
+    if (day < kMinDay || day > kMaxDay) return nullptr;
+    const LocaleProfile& locale = CachedLocale();
+    if (day == 0) {
+        // 30 December 1899: the time alone (the value 0 is midnight).
+        return WriteLongTime(p, msOfDay, locale, designator);
+    }
+    p = WriteShortDate(p, day, locale);
+    if (msOfDay != 0 || alwaysTime) {
+        *p++ = ' ';
+        p = WriteLongTime(p, msOfDay, locale, designator);
+    }
+    return p;
+}
+
+// The same for the day and time of x; nullptr when x has no text.
 char* WriteDateTime(char* p, double x, bool alwaysTime, const std::string*& designator) {
     designator = nullptr;
     DayAndTime split;
     if (!SplitDateTime(x, split)) return nullptr;
-    const LocaleProfile& locale = CachedLocale();
-    if (split.day == 0) {
-        // 30 December 1899: the time alone (the value 0 is midnight).
-        return WriteLongTime(p, split.ms, locale, designator);
-    }
-    p = WriteShortDate(p, split.day, locale);
-    if (p == nullptr) return nullptr;
-    if (split.ms != 0 || alwaysTime) {
-        *p++ = ' ';
-        p = WriteLongTime(p, split.ms, locale, designator);
-    }
-    return p;
+    return WriteDayAndTime(p, split.day, split.ms, alwaysTime, designator);
 }
 
 bool AppendDateTime(std::string& out, double x, bool alwaysTime) {
@@ -176,6 +183,11 @@ bool DateTimeTextFitsRoom() {
 char* WriteDateTimeText(char* p, double x, bool alwaysTime) {
     const std::string* designator = nullptr;
     return WriteDateTime(p, x, alwaysTime, designator);
+}
+
+char* WriteDayAndTimeText(char* p, int64_t day, int32_t msOfDay, bool alwaysTime) {
+    const std::string* designator = nullptr;
+    return WriteDayAndTime(p, day, msOfDay, alwaysTime, designator);
 }
 
 bool AppendDateTimeTextWithTime(std::string& out, double x) { return AppendDateTime(out, x, true); }

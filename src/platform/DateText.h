@@ -22,6 +22,10 @@ void AppendLongTime(std::string& out, int32_t msOfDay);
 // set (AppendDateTimeTextWithTime); nullptr when x has no text. At most kValueTextRoom
 // characters (platform/ValueText.h), and only while DateTimeTextFitsRoom().
 char* WriteDateTimeText(char* p, double x, bool alwaysTime);
+// The same text for the value that a day (from 30 December 1899) and a time of that day (0 to
+// kMsPerDay - 1 milliseconds) make (CombineDateTime in platform/DateTime.h), without the value:
+// it splits into that day and time again.
+char* WriteDayAndTimeText(char* p, int64_t day, int32_t msOfDay, bool alwaysTime);
 // Whether the locale's AM and PM designators are short enough for WriteDateTimeText.
 bool DateTimeTextFitsRoom();
 

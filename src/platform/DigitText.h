@@ -115,13 +115,21 @@ inline void UnsignedBelow1e8(char* end, uint32_t y) {
     }
 }
 
-// The digits of x without leading zeros (up to 20); returns the end.
+// The digits of x without leading zeros (up to 20); returns the end. Below 10^8 the digits are
+// one word of eight moved past their leading zeros: all 8 bytes at p are written (the room of
+// the 20 characters covers them), the ones past the end to be overwritten or left unused.
 inline char* Unsigned(char* p, uint64_t x) {
-    char* const end = p + DecimalLength(x);
     if (x < 100000000) {
-        UnsignedBelow1e8(end, static_cast<uint32_t>(x));
-        return end;
+        if (x < 10) {
+            *p = static_cast<char>('0' + x);
+            return p + 1;
+        }
+        const uint64_t values = EightDigitValues(static_cast<uint32_t>(x));
+        const int leading = std::countr_zero(values) / 8;  // the first digit is the lowest byte
+        StoreDigitWord(p, (values >> (8 * leading)) | kAsciiZeros);
+        return p + 8 - leading;
     }
+    char* const end = p + DecimalLength(x);
     // From 10^8 on, the last eight digits and, from 10^16 on, the eight before them as words of
     // eight digits; the rest (at most four digits, as 2^64 < 10^20) two at a time.
     char* q = end - 8;

@@ -17,6 +17,7 @@
 #include "platform/Convert.h"
 #include "platform/DateText.h"
 #include "platform/DateTime.h"
+#include "platform/ValueText.h"
 
 namespace qz {
 namespace {
@@ -186,6 +187,26 @@ TEST(DateText, DateTimesAtBordersAndAtRandom) {
     for (double x : values) {
         ASSERT_EQ(Written(x, false), ReferenceDateTime(x, false)) << x;
         ASSERT_EQ(Written(x, true), ReferenceDateTime(x, true)) << x;
+    }
+}
+
+// A day and a time of day written as they are, without the date-time number, give the text of
+// the number they make: every day of the calendar (and beyond its ends) at a time drawn for it,
+// and at midnight, the last millisecond and noon.
+TEST(DateText, DayAndTimeAsTheNumberTheyMake) {
+    std::mt19937_64 random(17);
+    std::uniform_int_distribution<int32_t> anyMs(0, static_cast<int32_t>(kMsPerDay) - 1);
+    const auto written = [](int64_t day, int32_t ms, bool alwaysTime) {
+        char text[kValueTextRoom];
+        const char* end = WriteDayAndTimeText(text, day, ms, alwaysTime);
+        return end == nullptr ? std::string("(none)") : std::string(static_cast<const char*>(text), end);
+    };
+    for (int64_t day = kMinDay - 2; day <= kMaxDay + 2; ++day) {
+        for (const int32_t ms : {anyMs(random), 0, 86399999, 43200000}) {
+            const double x = CombineDateTime(day, ms);
+            ASSERT_EQ(written(day, ms, false), Written(x, false)) << day << " " << ms;
+            ASSERT_EQ(written(day, ms, true), Written(x, true)) << day << " " << ms;
+        }
     }
 }
 
