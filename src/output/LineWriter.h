@@ -198,7 +198,11 @@ public:
             }
         } else if (allPlain_) {
             if (const ByteReader* record = RecordForTexts()) {
-                WriteColumns<false, true, false, true>(valueOf, record);
+                if (delimiter_.size() <= 1) {
+                    WritePlainColumns(valueOf, *record);
+                } else {
+                    WriteColumns<false, true, false, true>(valueOf, record);
+                }
             } else {
                 WriteColumns<false, true>(valueOf);
             }
@@ -302,6 +306,39 @@ private:
             if (written == TWritten::NoText) WriteNoText();
             if (kQuoted && (written == TWritten::Text || written == TWritten::NoText)) Qualify(start);
         }
+    }
+    // The plainest lines, with some columns written from the record's bytes and a delimiter of
+    // one character or none: WriteColumns<false, true, false, true> with the line's position
+    // and the delimiter held in the loop rather than read back from the writer after each text.
+    template <class ValueOf>
+    [[gnu::always_inline]] void WritePlainColumns(ValueOf& valueOf, const ByteReader& record) {
+        const bool delimited = !delimiter_.empty();
+        const char delimiter = delimited ? delimiter_[0] : '\0';
+        char* p = out_.Position();
+        bool first = true;
+        for (const TColumnPlan& c : columns_) {
+            if (c.room != 0) {
+                out_.MoveTo(p);
+                p = out_.Room(c.room);
+            }
+            if (delimited && !first) *p++ = delimiter;
+            first = false;
+            if (c.fromRecord != nullptr) {
+                if (char* const end = c.fromRecord(p, record, c.place, scratch_)) {
+                    p = end;
+                    continue;
+                }
+                out_.MoveTo(p);
+                WriteNoText();
+            } else {
+                out_.MoveTo(p);
+                const Variant* value = valueOf(c);
+                const TWritten written = value == nullptr ? WriteInPieces(c) : PlainText(*this, c, *value);
+                if (written == TWritten::NoText) WriteNoText();
+            }
+            p = out_.Position();
+        }
+        out_.MoveTo(p);
     }
     // The current record when the plan writes some column from the record's bytes (planned at
     // the first line after the columns or the reader changed); nullptr otherwise.
