@@ -23,29 +23,43 @@
 namespace qz {
 
 // Whether no byte of text is a control character (below 0x20), a or b, and with kAsciiOnly none
-// is 0x80 or above either, eight bytes at a time. A word test may answer false for a text that
-// holds none of them (a borrow from a byte below 0x20 into the next byte), never true for one
-// that does: the texts it answers false for take the careful way.
+// is 0x80 or above either, eight bytes at a time (the text's last bytes in a word that overlaps
+// the bytes before them). A subtraction in a word borrows into the next byte only from a byte
+// that is itself one of those looked for, so that the answer is exact.
 template <bool kAsciiOnly>
 inline bool TextWithout(std::string_view text, char a, char b) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = kOnes * 0x80;
     // The high bit of a byte below 0x80 is set here where the byte of w is zero.
     auto zeroBytes = [](uint64_t w) { return (w - kOnes) & ~w & kHigh; };
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, text.data() + i, 8);
+    auto clean = [&](uint64_t w) {
         if (kAsciiOnly && (w & kHigh) != 0) return false;
         const uint64_t below32 = (w - kOnes * 0x20) & ~w & kHigh;
-        if ((below32 | zeroBytes(w ^ (kOnes * static_cast<unsigned char>(a))) |
-             zeroBytes(w ^ (kOnes * static_cast<unsigned char>(b)))) != 0) {
-            return false;
+        return (below32 | zeroBytes(w ^ (kOnes * static_cast<unsigned char>(a))) |
+                zeroBytes(w ^ (kOnes * static_cast<unsigned char>(b)))) == 0;
+    };
+    const char* const data = text.data();
+    const size_t size = text.size();
+    if (size >= 8) {
+        uint64_t w = 0;
+        for (size_t i = 0; i + 8 <= size; i += 8) {
+            std::memcpy(&w, data + i, 8);
+            if (!clean(w)) return false;
         }
+        // The last bytes in a word that ends with the text (overlapping bytes tested already).
+        std::memcpy(&w, data + size - 8, 8);
+        return clean(w);
     }
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || (kAsciiOnly && c >= 0x80) || text[i] == a || text[i] == b) return false;
+    if (size >= 4) {
+        // Two words of four bytes, overlapping where the text is shorter than eight.
+        uint32_t first = 0, last = 0;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        return clean(first | (uint64_t{last} << 32));
+    }
+    for (size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c < 0x20 || (kAsciiOnly && c >= 0x80) || data[i] == a || data[i] == b) return false;
     }
     return true;
 }

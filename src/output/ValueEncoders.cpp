@@ -13,26 +13,37 @@ namespace qz {
 
 namespace {
 
+// YYYY-MM-DD (year 1 to 9999): the eight digits as one word, laid out around the dashes.
 char* WriteIsoDate(char* p, int year, int month, int day) {
-    p = digits::FourDigits(p, static_cast<uint32_t>(year));
-    *p++ = '-';
-    p = digits::TwoDigits(p, static_cast<uint32_t>(month));
-    *p++ = '-';
-    return digits::TwoDigits(p, static_cast<uint32_t>(day));
+    char text[8];
+    digits::StoreDigitWord(text, digits::EightDigitValues(static_cast<uint32_t>(year * 10000 + month * 100 + day)) |
+                                     digits::kAsciiZeros);
+    std::memcpy(p, text, 4);
+    p[4] = '-';
+    std::memcpy(p + 5, text + 4, 2);
+    p[7] = '-';
+    std::memcpy(p + 8, text + 6, 2);
+    return p + 10;
 }
 
+// HH:MM:SS, then .mmm unless the milliseconds are 0, of a time of day (0 to kMsPerDay - 1 ms).
 char* WriteIsoTime(char* p, int32_t msOfDay) {
-    int hour = 0, minute = 0, second = 0, ms = 0;
-    DecodeTime(msOfDay, hour, minute, second, ms);
-    p = digits::TwoDigits(p, static_cast<uint32_t>(hour));
-    *p++ = ':';
-    p = digits::TwoDigits(p, static_cast<uint32_t>(minute));
-    *p++ = ':';
-    p = digits::TwoDigits(p, static_cast<uint32_t>(second));
+    const auto all = static_cast<uint32_t>(msOfDay);
+    const uint32_t ms = all % 1000;
+    const uint32_t seconds = all / 1000;
+    const uint32_t hour = seconds / 3600;
+    const uint32_t secondOfHour = seconds - hour * 3600;
+    const uint32_t minute = secondOfHour / 60;
+    digits::TwoDigits(p, hour);
+    p[2] = ':';
+    digits::TwoDigits(p + 3, minute);
+    p[5] = ':';
+    digits::TwoDigits(p + 6, secondOfHour - minute * 60);
+    p += 8;
     if (ms != 0) {
         *p++ = '.';
         *p++ = static_cast<char>('0' + ms / 100);
-        p = digits::TwoDigits(p, static_cast<uint32_t>(ms % 100));
+        p = digits::TwoDigits(p, ms % 100);
     }
     return p;
 }

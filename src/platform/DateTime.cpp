@@ -59,12 +59,6 @@ bool TryEncodeTime(int hour, int minute, int second, int ms, double& out) {
     return true;
 }
 
-bool DecodeDay(int64_t day, int& year, int& month, int& dayOfMonth) {
-    if (day < kMinDay || day > kMaxDay) return false;
-    CivilFromDay(day, year, month, dayOfMonth);
-    return true;
-}
-
 void DecodeTime(int32_t msOfDay, int& hour, int& minute, int& second, int& ms) {
     ms = msOfDay % 1000;
     int32_t s = msOfDay / 1000;

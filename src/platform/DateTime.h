@@ -69,6 +69,13 @@ inline void CivilFromDay(int64_t day, int& year, int& month, int& dayOfMonth) {
     year = static_cast<int>(100 * century + yearOfCentury + (nextYear ? 1 : 0));
 }
 
+// The calendar date of a day number; false outside years 1..9999 (kMinDay..kMaxDay).
+inline bool DecodeDay(int64_t day, int& year, int& month, int& dayOfMonth) {
+    if (day < kMinDay || day > kMaxDay) return false;
+    CivilFromDay(day, year, month, dayOfMonth);
+    return true;
+}
+
 // The day number (relative to 1899-12-30) of a date of the proleptic Gregorian calendar (months
 // 1..12), without a range check.
 int64_t DayNumber(int64_t year, int64_t month, int64_t day);
@@ -83,8 +90,7 @@ bool TryEncodeDate(int year, int month, int day, double& out);
 double EncodeDate(int year, int month, int day);
 // False when hour/min/sec/ms are out of range.
 bool TryEncodeTime(int hour, int minute, int second, int ms, double& out);
-// Day number (relative to 1899-12-30) to calendar date; false outside years 1..9999.
-bool DecodeDay(int64_t day, int& year, int& month, int& dayOfMonth);
+// The hour, minute, second and millisecond of milliseconds since midnight.
 void DecodeTime(int32_t msOfDay, int& hour, int& minute, int& second, int& ms);
 
 // The date-time number of a day and a time of day kept apart as SplitDateTime reads them:

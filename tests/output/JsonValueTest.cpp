@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "adt/AdtFormat.h"
 #include "output/LineWriter.h"
+#include "output/RecordValues.h"
 #include "platform/DateTime.h"
 
 namespace qz {
@@ -166,7 +168,8 @@ TEST(JsonValue, EscapesFoundAnywhereInAText) {
     };
     const Special specials[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\0', "\\u0000"}, {'\x1f', "\\u001f"},
                                 {'\n', "\\n"},  {'\x01', "\\u0001"}};
-    for (const size_t size : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{17}, size_t{300}}) {
+    for (const size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{7}, size_t{8}, size_t{9},
+                              size_t{12}, size_t{15}, size_t{17}, size_t{300}}) {
         for (size_t at = 0; at < size; at += (size > 20 ? 37 : 1)) {
             for (const Special& s : specials) {
                 SCOPED_TRACE(testing::Message() << "size " << size << ", at " << at << ", byte " << int(s.c));
@@ -185,6 +188,27 @@ TEST(JsonValue, EscapesFoundAnywhereInAText) {
     for (int i = 0; i < 8; ++i) umlauts += "\xC3\xBC";
     JsonWriter json({{"t", aftString}});
     EXPECT_EQ(json.Line({Variant::String("\xFC\xFC\xFC\xFC\xFC\xFC\xFC\xFC~ ")}), "{\"t\":\"" + umlauts + "~ \"}\n");
+}
+
+// The word-at-a-time test of a text's bytes against the byte-by-byte rule, for texts of every
+// length up to 40 drawn from bytes at the edges of what it looks for.
+TEST(JsonValue, TextTestFindsEveryByteItLooksFor) {
+    const char alphabet[] = {'a', '"', '\\', '\x1f', ' ', '\x80', '\xff', '~', '\0', '\x7f', '!', '\x21'};
+    std::mt19937 random(3);
+    for (int n = 0; n < 200000; ++n) {
+        std::string text(random() % 41, 'a');
+        // Mostly clean texts, so that the ones found clean are many.
+        for (char& c : text) c = random() % 4 == 0 ? alphabet[random() % sizeof alphabet] : 'a' + random() % 26;
+        auto special = [&](bool asciiOnly) {
+            for (const char c : text) {
+                const auto u = static_cast<unsigned char>(c);
+                if (u < 0x20 || (asciiOnly && u >= 0x80) || c == '"' || c == '\\') return true;
+            }
+            return false;
+        };
+        ASSERT_EQ(TextWithout<false>(text, '"', '\\'), !special(false)) << testing::PrintToString(text);
+        ASSERT_EQ(TextWithout<true>(text, '"', '\\'), !special(true)) << testing::PrintToString(text);
+    }
 }
 
 // The keys: the field names in UTF-8, escaped as strings are, and unique within the line (an
