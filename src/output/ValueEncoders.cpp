@@ -106,9 +106,10 @@ bool ShortDecimalOf(double x, TShortDecimal& d) {
     if (!(a > 0) || !(a < 1e15)) return false;
     int top = 8;
     while (!(a * kPowersOfTen[top] < 1e15)) --top;  // a < 1e15: top stays at least 0
-    const double rounded = std::nearbyint(a * kPowersOfTen[top]);
-    if (rounded / kPowersOfTen[top] != a) return false;
-    const auto m = static_cast<uint64_t>(rounded);
+    // Rounded half up by the conversion (exact below 10^15 < 2^50): it differs from the nearest
+    // integer only for a product that lies halfway, which is no such M either way.
+    const auto m = static_cast<uint64_t>(a * kPowersOfTen[top] + 0.5);
+    if (static_cast<double>(m) / kPowersOfTen[top] != a) return false;
     uint64_t fraction = 0;
     if (top == 8) {
         d.whole = m / 100000000;
