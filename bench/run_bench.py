@@ -2,8 +2,8 @@
 """Times QUILLEX on the benchmark table against copying the table's files.
 
 In one run: builds a release binary, writes the benchmark table (once per record count), warms
-the page cache, then times, interleaved over several repetitions (every target removed before
-its run, outside the timing),
+the page cache, then times, interleaved over several repetitions (every target removed and the
+system's pending writes written back before its run, outside the timing),
   copy     cp --reflink=never of the .adt and the .adm file (the I/O floor),
   plain    quillex table out.txt /h,
   filter   quillex table out.txt /h "/where=(CITY=Paris)AND(PRICE>5000)AND(QTY<30000)",
@@ -102,9 +102,12 @@ def warm(paths):
 
 
 def remove(*paths):
+    """Removes the targets, then has the system write back whatever else is waiting to be
+    written, so that no timed run pays for the writing back of the runs before it."""
     for p in paths:
         if os.path.exists(p):
             os.remove(p)
+    os.sync()
 
 
 def folder_bench(quillex, generator, args):
