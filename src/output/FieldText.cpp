@@ -115,7 +115,11 @@ namespace recordtext {
 
 char* Text(char* p, const ByteReader& record, TFieldPlace f, std::string& scratch) {
     const std::string_view text = TrimControl(record.Slice(static_cast<int64_t>(f.at), f.length).Text(scratch));
-    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    if (text.size() <= 32) {
+        CopyShortText(p, text.data(), text.size());
+    } else {
+        std::memcpy(p, text.data(), text.size());
+    }
     return p + text.size();
 }
 

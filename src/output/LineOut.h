@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Text.h"
 #include "platform/ValueText.h"
 
 namespace qz {
@@ -37,7 +38,7 @@ public:
         } else if (text.size() <= 16) {
             // The short texts (JSON keys, separators) without a call of memcpy.
             char* p = Room(text.size());
-            CopyShort(p, text.data(), text.size());
+            CopyShortText(p, text.data(), text.size());
             p_ = p + text.size();
         } else if (text.size() <= kCopiedText) {
             char* p = Room(text.size());
@@ -68,22 +69,6 @@ public:
     }
 
 private:
-    // Copies n bytes, at most 16, as two copies of a fixed size that overlap where n is not
-    // that size.
-    [[gnu::always_inline]] static void CopyShort(char* to, const char* from, size_t n) {
-        if (n >= 8) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + n - 8, from + n - 8, 8);
-        } else if (n >= 4) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + n - 4, from + n - 4, 4);
-        } else if (n != 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
-    }
-
     std::string* line_ = nullptr;
     char* p_ = chunk_;
     char chunk_[kChunkSize];

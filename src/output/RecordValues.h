@@ -289,7 +289,11 @@ private:
         TLineOut& out = w.Out();
         char* p = out.Room(text.size() + 2);
         if (F::kQuote != '\0') *p++ = F::kQuote;
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        if (text.size() <= 32) {
+            CopyShortText(p, text.data(), text.size());
+        } else {
+            std::memcpy(p, text.data(), text.size());
+        }
         p += text.size();
         if (F::kQuote != '\0') *p++ = F::kQuote;
         out.MoveTo(p);

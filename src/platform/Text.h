@@ -1,6 +1,8 @@
 // Text services: Windows-1252 8-bit text, UTF-16, ASCII-only case changes, letters.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,25 @@ std::u16string AnsiToWide(std::string_view s);
 
 // Removes leading and trailing characters of codes 0 to 32.
 std::string_view TrimControl(std::string_view s);
+
+// Copies n bytes, at most 32, as two copies of a fixed size that overlap where n is not that
+// size: a few moves rather than a call of memcpy, for the short texts of a line.
+[[gnu::always_inline]] inline void CopyShortText(char* to, const char* from, size_t n) {
+    if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
 // The first n bytes of a UTF-8 text, or fewer so as not to cut a character in two.
 std::string_view Utf8Prefix(std::string_view text, size_t n);
 std::string_view TrimControlLeft(std::string_view s);

@@ -227,5 +227,15 @@ TEST(Trim, RandomTextsOfControlsAndOtherBytes) {
     }
 }
 
+// The short copy writes exactly the n bytes given, for every n it takes, and nothing beside them.
+TEST(Text, ShortCopyWritesTheBytesAndNothingElse) {
+    const std::string source = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (size_t n = 0; n <= 32; ++n) {
+        std::string target(40, '.');
+        CopyShortText(target.data() + 4, source.data(), n);
+        EXPECT_EQ(target, std::string(4, '.') + source.substr(0, n) + std::string(36 - n, '.')) << n;
+    }
+}
+
 }  // namespace
 }  // namespace qz
