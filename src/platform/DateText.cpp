@@ -30,7 +30,7 @@ char* MonthOrDay(char* p, uint32_t x) {
 
 // M/d/yyyy of a day number at p: no leading zeros on month and day, the year always four
 // digits. Returns nullptr outside years 1..9999.
-char* WriteShortDate(char* p, int64_t day, const LocaleProfile& locale) {
+[[gnu::always_inline]] inline char* WriteShortDate(char* p, int64_t day, const LocaleProfile& locale) {
     if (day < kMinDay || day > kMaxDay) return nullptr;
     int year = 0, month = 0, dayOfMonth = 0;
     CivilFromDay(day, year, month, dayOfMonth);
@@ -63,7 +63,8 @@ constexpr std::array<ClockHour, 24> kClockHours = MakeClockHours();
 // milliseconds; hours of 24 and above (not a time of day) are PM. A designator longer than
 // kDesignatorRoom is left to the caller: `designator` then receives it and the text ends before
 // it.
-char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale, const std::string*& designator) {
+[[gnu::always_inline]] inline char* WriteLongTime(char* p, int32_t msOfDay, const LocaleProfile& locale,
+                                                  const std::string*& designator) {
     // DecodeTime (platform/DateTime.h), inline, for msOfDay >= 0; the milliseconds are not shown.
     const uint32_t seconds = static_cast<uint32_t>(msOfDay) / 1000;
     const uint32_t hour = seconds / 3600;
