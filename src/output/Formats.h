@@ -33,7 +33,8 @@ using TValueWriter = TWritten (*)(TLineWriter& writer, const TColumnPlan& column
 // The writer that writes the same text as a format's valueWriter for a column whose value the
 // line writer reads from the record's bytes (TLineWriter::ColumnRecord), straight from those
 // bytes, for a column (its field at its type's usual width) in a table of the given code page;
-// nullptr where the format has none and its valueWriter writes the value. Chosen once per column.
+// for a memo column, the same from its decoded value by a shorter way; nullptr where the format
+// has none and its valueWriter writes the value. Chosen once per column.
 using TRecordValueWriterFor = TValueWriter (*)(const TScriptColumn& column, const CodePage* page);
 
 struct TFormatRow {

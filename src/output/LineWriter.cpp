@@ -116,8 +116,9 @@ void TLineWriter::PlanRecordTexts() {
             if (portable) {
                 c.portableFromRecord = TPortableReader::FromRecordFor(*c.type, start, length, dataLength);
                 fromRecord_ = fromRecord_ || c.portableFromRecord != nullptr;
-                // The format's own writer from the bytes, where it has one for the field.
-                if (c.portableFromRecord != nullptr && format_.recordValueWriterFor != nullptr) {
+                // The format's own writer from the bytes, or for a memo from its decoded text,
+                // where it has one for the field.
+                if ((c.portableFromRecord != nullptr || c.type->memo) && format_.recordValueWriterFor != nullptr) {
                     if (const TValueWriter direct = format_.recordValueWriterFor(ScriptColumn(c), page_)) c.text = direct;
                 }
             } else {
@@ -141,6 +142,8 @@ void TLineWriter::PlanRecordTexts() {
         }
     }
 }
+
+bool TLineWriter::MemoFilePresent() const { return reader_ != nullptr && reader_->MemoFile().Present(); }
 
 TWritten TLineWriter::OptionText(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
     return w.options_->Append(w.out_.Line(), c.optionColumn, value, w.reader_);

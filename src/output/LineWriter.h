@@ -251,6 +251,8 @@ public:
     std::string& Scratch() { return scratch_; }
     // The code page of the table's 8-bit texts (none: texts are read as empty).
     const CodePage* TextCodePage() const { return page_; }
+    // Whether the reader has found its memo file (and it counts as one).
+    bool MemoFilePresent() const;
     // Counts a value that its column cannot hold, written as null.
     void NoteUnfit(const TColumnPlan& c) {
         ++unfit_;

@@ -95,6 +95,7 @@ struct TRecordValues {
         if (decode == &fielddecode::Numeric) return &Numeric;
         // An 8-bit text in ASCII is its own UTF-8 in every code page.
         if (decode == &fielddecode::Text && !type.binary && page != nullptr) return &Text;
+        if (decode == &fielddecode::MemoText && !type.binary && page != nullptr) return &Memo;
         return nullptr;
     }
 
@@ -283,6 +284,20 @@ private:
         if (r == nullptr) return F::General(w, c, value);
         const std::string_view text =
             TrimControl(r->Slice(static_cast<int64_t>(c.place.at), c.place.length).Text(w.Scratch()));
+        return PrintableText(w, c, value, text);
+    }
+
+    // An 8-bit memo, from its decoded value (the memo file holds it, not the record): as it is,
+    // where it is printable ASCII without the format's special characters and the memo file is
+    // there (without it, a memo that has a length is Null, which the format's writer writes).
+    static TWritten Memo(TLineWriter& w, const TColumnPlan& c, const Variant& value) {
+        if (value.Type() != varString || !w.MemoFilePresent()) return F::General(w, c, value);
+        return PrintableText(w, c, value, value.StringValue());
+    }
+
+    // The text of value, written as it is between the format's quotes where it is printable
+    // ASCII without the format's special characters; by the format's writer otherwise.
+    static TWritten PrintableText(TLineWriter& w, const TColumnPlan& c, const Variant& value, std::string_view text) {
         if (text.size() > TLineOut::kCopiedText || !TextWithout<true>(text, F::kSpecial1, F::kSpecial2)) {
             return F::General(w, c, value);
         }

@@ -62,7 +62,11 @@ TEST_F(JsonLines, EveryFieldTypeAsItsJsonValue) {
            // A RAW field the table leaves blank holds blanks, and keeps them.
            {{Cell::Logical(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Double(nan), Cell::Double(-inf),
              Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(),
-             Cell::Text(""), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()}}});
+             Cell::Text(""), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null()}},
+           // A memo of printable text, its blanks kept.
+           {{Cell::Logical(false), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(),
+             Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(), Cell::Null(),
+             Cell::Text(""), Cell::Null(), Cell::Memo(" plain memo, kept as it is "), Cell::Null(), Cell::Null()}}});
     std::string console;
     const std::string out = Convert(Path("t.adt"), {"/format=jsonl"}, 0, &console);
     EXPECT_EQ(console, "");
@@ -75,7 +79,10 @@ TEST_F(JsonLines, EveryFieldTypeAsItsJsonValue) {
               "\"MEM\":\"line\\r\\nnext\",\"BIN\":\"AP8Q\",\"RAW\":\"IAB6IA==\"}\n"
               "{\"LOG\":false,\"SHO\":null,\"INT\":null,\"LLG\":null,\"DBL\":\"NaN\",\"CUR\":\"-Infinity\","
               "\"MON\":null,\"NUM\":null,\"DAT\":null,\"CDT\":null,\"TIM\":null,\"TST\":null,\"MOD\":null,"
-              "\"STR\":\"\",\"NCH\":\"\",\"MEM\":null,\"BIN\":null,\"RAW\":\"ICAgIA==\"}\n");
+              "\"STR\":\"\",\"NCH\":\"\",\"MEM\":null,\"BIN\":null,\"RAW\":\"ICAgIA==\"}\n"
+              "{\"LOG\":false,\"SHO\":null,\"INT\":null,\"LLG\":null,\"DBL\":null,\"CUR\":null,"
+              "\"MON\":null,\"NUM\":null,\"DAT\":null,\"CDT\":null,\"TIM\":null,\"TST\":null,\"MOD\":null,"
+              "\"STR\":\"\",\"NCH\":\"\",\"MEM\":\" plain memo, kept as it is \",\"BIN\":null,\"RAW\":\"ICAgIA==\"}\n");
 }
 
 TEST_F(JsonLines, ValuesJsonCannotHoldAreNullWithOneWarning) {
