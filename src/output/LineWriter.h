@@ -173,7 +173,7 @@ public:
         if (format_.keyed) {
             out_.Put(linePrefix_);
             if (const ByteReader* record = RecordForTexts()) {
-                WriteColumns<false, false, true, true>(valueOf, record);
+                WriteValues<true>(valueOf, *record);
             } else {
                 WriteColumns<false, false, true>(valueOf);
             }
@@ -182,7 +182,7 @@ public:
             if (frameRows_) BeginValuesRow();
             out_.Put("(");
             if (const ByteReader* record = RecordForTexts()) {
-                WriteColumns<false, false, false, true>(valueOf, record);
+                WriteValues<false>(valueOf, *record);
             } else {
                 WriteColumns<false>(valueOf);
             }
@@ -207,7 +207,7 @@ public:
                 WriteColumns<false, true>(valueOf);
             }
         } else if (const ByteReader* record = format_.valueWriter != nullptr ? RecordForTexts() : nullptr) {
-            WriteColumns<false, false, false, true>(valueOf, record);
+            WriteValues<false>(valueOf, *record);
         } else {
             WriteColumns<false>(valueOf);
         }
@@ -341,6 +341,47 @@ private:
             p = out_.Position();
         }
         out_.MoveTo(p);
+    }
+    // The lines of a format's value writer (JSON lines, the scripts), where the plan reads some
+    // columns' values from the record's bytes: WriteColumns<false, false, kKeyed, true> (no column
+    // of theirs has a plain text from the record) with a delimiter of one character held in the
+    // loop, and the record given to the writers for the whole line (ReadPortable reads it only
+    // for a column that the plan reads from it).
+    template <bool kKeyed, class ValueOf>
+    [[gnu::always_inline]] void WriteValues(ValueOf& valueOf, const ByteReader& record) {
+        const bool oneCharacter = delimiter_.size() == 1;
+        const char delimiter = oneCharacter ? delimiter_[0] : '\0';
+        record_ = &record;
+        bool first = true;
+        for (const TColumnPlan& c : columns_) {
+            if (c.room != 0) out_.Room(c.room);
+            if (kKeyed && c.shortKeyLength != 0) {
+                char* const p = out_.Room(TColumnPlan::kShortKey);
+                std::memcpy(p, c.shortKey.data(), TColumnPlan::kShortKey);
+                out_.MoveTo(p + c.shortKeyLength);
+            } else {
+                if (!first) {
+                    if (oneCharacter) {
+                        char* const p = out_.Position();
+                        *p = delimiter;
+                        out_.MoveTo(p + 1);
+                    } else {
+                        PutDelimiter();
+                    }
+                }
+                if (kKeyed) out_.Put(c.key);
+            }
+            first = false;
+            TWritten written;
+            if (c.portableFromRecord != nullptr) {
+                written = c.text(*this, c, notDecoded_);
+            } else {
+                const Variant* value = valueOf(c);
+                written = value == nullptr ? WriteInPieces(c) : c.text(*this, c, *value);
+            }
+            if (written == TWritten::NoText) WriteNoText();
+        }
+        record_ = nullptr;
     }
     // The current record when the plan writes some column from the record's bytes (planned at
     // the first line after the columns or the reader changed); nullptr otherwise.
