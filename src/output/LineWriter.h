@@ -173,7 +173,7 @@ public:
         if (format_.keyed) {
             out_.Put(linePrefix_);
             if (const ByteReader* record = RecordForTexts()) {
-                WriteValues<true>(valueOf, *record);
+                WriteColumns<false, false, true, true>(valueOf, record);
             } else {
                 WriteColumns<false, false, true>(valueOf);
             }
@@ -182,7 +182,7 @@ public:
             if (frameRows_) BeginValuesRow();
             out_.Put("(");
             if (const ByteReader* record = RecordForTexts()) {
-                WriteValues<false>(valueOf, *record);
+                WriteColumns<false, false, false, true>(valueOf, record);
             } else {
                 WriteColumns<false>(valueOf);
             }
@@ -207,7 +207,7 @@ public:
                 WriteColumns<false, true>(valueOf);
             }
         } else if (const ByteReader* record = format_.valueWriter != nullptr ? RecordForTexts() : nullptr) {
-            WriteValues<false>(valueOf, *record);
+            WriteColumns<false, false, false, true>(valueOf, record);
         } else {
             WriteColumns<false>(valueOf);
         }
@@ -267,6 +267,13 @@ private:
         // Room for the delimiter (where it goes into the chunk) and a bounded text, which
         // PlainText relies on.
         const size_t room = std::max(DelimiterInChunk(), kShortDelimiter) + kValueTextRoom;
+        // A delimiter of one character held in the loop, not read back from the writer after
+        // each text.
+        const bool oneCharacter = delimiter_.size() == 1;
+        const char delimiter = oneCharacter ? delimiter_[0] : '\0';
+        // The formats' writers read their values from the record where the plan says so
+        // (ReadPortable reads it only for a column that the plan reads from it).
+        if constexpr (kFromRecord) record_ = record;
         bool first = true;
         for (const TColumnPlan& c : columns_) {
             if constexpr (kFromRecord) {
@@ -279,13 +286,24 @@ private:
                 std::memcpy(p, c.shortKey.data(), TColumnPlan::kShortKey);
                 out_.MoveTo(p + c.shortKeyLength);
             } else {
-                if (!first) PutDelimiter();
+                if (!first) {
+                    if (oneCharacter) {
+                        char* const p = out_.Position();
+                        *p = delimiter;
+                        out_.MoveTo(p + 1);
+                    } else {
+                        PutDelimiter();
+                    }
+                }
                 if (kKeyed) out_.Put(c.key);
             }
             first = false;
             const size_t start = kQuoted ? out_.Offset() : 0;
             TWritten written;
-            if (kFromRecord && c.fromRecord != nullptr) {
+            if (kFromRecord && c.portableFromRecord != nullptr) {
+                // The format's writer reads the value from the record (ReadPortable).
+                written = c.text(*this, c, notDecoded_);
+            } else if (kFromRecord && c.fromRecord != nullptr) {
                 char* const end = c.fromRecord(out_.Position(), *record, c.place, scratch_);
                 if (end != nullptr) {
                     out_.MoveTo(end);
@@ -293,11 +311,6 @@ private:
                 } else {
                     written = TWritten::NoText;
                 }
-            } else if (kFromRecord && c.portableFromRecord != nullptr) {
-                // The format's writer reads the value from the record (ReadPortable).
-                record_ = record;
-                written = c.text(*this, c, notDecoded_);
-                record_ = nullptr;
             } else {
                 const Variant* value = valueOf(c);
                 // The plain text is called directly, so that it is inlined in the loop.
@@ -308,6 +321,7 @@ private:
             if (written == TWritten::NoText) WriteNoText();
             if (kQuoted && (written == TWritten::Text || written == TWritten::NoText)) Qualify(start);
         }
+        if constexpr (kFromRecord) record_ = nullptr;
     }
     // The plainest lines, with some columns written from the record's bytes and a delimiter of
     // one character or none: WriteColumns<false, true, false, true> with the line's position
@@ -341,47 +355,6 @@ private:
             p = out_.Position();
         }
         out_.MoveTo(p);
-    }
-    // The lines of a format's value writer (JSON lines, the scripts), where the plan reads some
-    // columns' values from the record's bytes: WriteColumns<false, false, kKeyed, true> (no column
-    // of theirs has a plain text from the record) with a delimiter of one character held in the
-    // loop, and the record given to the writers for the whole line (ReadPortable reads it only
-    // for a column that the plan reads from it).
-    template <bool kKeyed, class ValueOf>
-    [[gnu::always_inline]] void WriteValues(ValueOf& valueOf, const ByteReader& record) {
-        const bool oneCharacter = delimiter_.size() == 1;
-        const char delimiter = oneCharacter ? delimiter_[0] : '\0';
-        record_ = &record;
-        bool first = true;
-        for (const TColumnPlan& c : columns_) {
-            if (c.room != 0) out_.Room(c.room);
-            if (kKeyed && c.shortKeyLength != 0) {
-                char* const p = out_.Room(TColumnPlan::kShortKey);
-                std::memcpy(p, c.shortKey.data(), TColumnPlan::kShortKey);
-                out_.MoveTo(p + c.shortKeyLength);
-            } else {
-                if (!first) {
-                    if (oneCharacter) {
-                        char* const p = out_.Position();
-                        *p = delimiter;
-                        out_.MoveTo(p + 1);
-                    } else {
-                        PutDelimiter();
-                    }
-                }
-                if (kKeyed) out_.Put(c.key);
-            }
-            first = false;
-            TWritten written;
-            if (c.portableFromRecord != nullptr) {
-                written = c.text(*this, c, notDecoded_);
-            } else {
-                const Variant* value = valueOf(c);
-                written = value == nullptr ? WriteInPieces(c) : c.text(*this, c, *value);
-            }
-            if (written == TWritten::NoText) WriteNoText();
-        }
-        record_ = nullptr;
     }
     // The current record when the plan writes some column from the record's bytes (planned at
     // the first line after the columns or the reader changed); nullptr otherwise.
