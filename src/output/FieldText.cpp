@@ -159,7 +159,7 @@ char* PlainDecimalText(char* p, std::string_view s) {
         significant -= zeros;
     }
     if (significant > 15 || wholeDigits > 15) return nullptr;
-    static const char decimal = Locale().decimalSeparator;  // the profile never changes
+    const char decimal = CachedLocale().decimalSeparator;
     if (negative) *p++ = '-';
     if (wholeDigits == 0) {
         *p++ = '0';
